@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/io_error.h"
 #include "platform/signals.h"
+#include "support/support.h"
 
 namespace vedadudu::testing {
 
@@ -14,6 +15,7 @@ void ResetAllModules() {
   console = ConsoleState{};
   io_state = IoState{};
   clock_state = ClockState{};
+  support_state = SupportState{};
   ClearPendingSignal();
 }
 

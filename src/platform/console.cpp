@@ -131,6 +131,7 @@ void ConPresent() {
 
 std::uint8_t ConReadKey() {
   ActOnPendingSignal();
+  ConPresent();
   const int key = console.backend == nullptr ? kKeyInputEnded : console.backend->ReadKey(S());
   if (key == kKeyInterrupted) ActOnPendingSignal();
   if (key < 0) {

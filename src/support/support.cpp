@@ -1,0 +1,60 @@
+#include "support/support.h"
+
+#include <new>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/io_error.h"
+#include "platform/signals.h"
+
+namespace vedadudu {
+
+SupportState support_state;
+
+void InitSupport() {
+  support_state.screen_buffer.reset(new (std::nothrow) std::array<std::uint8_t, kScreenBytes>{});
+  if (!support_state.screen_buffer) {
+    RuntimeError(Number(DosError::kOutOfMemory), "reserve the screen buffer");
+  }
+}
+
+void ClockHundredths(std::int32_t& t) { t = CurrentClock().Hundredths(); }
+
+void WaitHundredths(std::int32_t n) {
+  ConPresent();
+  std::int32_t reading = 0;
+  ClockHundredths(reading);
+  if (n <= 0) return;
+  // Readings are unwrapped across midnight, so that a wait whose target lies
+  // beyond the last reading of the day still ends after its n hundredths.
+  const std::int64_t target = std::int64_t{reading} + n;
+  std::int64_t unwrapped = reading;
+  std::int32_t previous = reading;
+  for (;;) {
+    ActOnPendingSignal();
+    ClockHundredths(reading);
+    if (reading < previous) unwrapped += kHundredthsPerDay;
+    unwrapped += reading - previous;
+    previous = reading;
+    if (unwrapped > target) return;
+    // Sleep until the first reading that can end the wait is due.
+    CurrentClock().Sleep(static_cast<std::int32_t>(target + 1 - unwrapped));
+  }
+}
+
+void HideCursor() { console.screen.shape = CursorShape::kHidden; }
+void LineCursor() { console.screen.shape = CursorShape::kLine; }
+void BlockCursor() { console.screen.shape = CursorShape::kBlock; }
+
+void SaveScreen() {
+  if (support_state.screen_buffer) *support_state.screen_buffer = console.screen.cells;
+  support_state.saved_column = ConColumn();
+  support_state.saved_row = ConRow();
+}
+
+void RestoreScreen() {
+  if (support_state.screen_buffer) console.screen.cells = *support_state.screen_buffer;
+  ConGoto(support_state.saved_column, support_state.saved_row);
+}
+
+}  // namespace vedadudu
