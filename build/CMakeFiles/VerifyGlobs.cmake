@@ -10,6 +10,7 @@ set(OLD_GLOB
   "/work/main/src/platform/console.cpp"
   "/work/main/src/platform/io_error.cpp"
   "/work/main/src/platform/signals.cpp"
+  "/work/main/src/support/support.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -65,6 +66,7 @@ endif()
 # UNIT_TESTS at tests/CMakeLists.txt:6 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/tests/support/*_test.cpp")
 set(OLD_GLOB
+  "/work/main/tests/support/support_test.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
