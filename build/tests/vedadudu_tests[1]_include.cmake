@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/tests/vedadudu_tests[1]_tests.cmake")
-  include("/work/main/build/tests/vedadudu_tests[1]_tests.cmake")
-else()
-  add_test(vedadudu_tests_NOT_BUILT vedadudu_tests_NOT_BUILT)
-endif()
