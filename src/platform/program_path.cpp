@@ -1,0 +1,27 @@
+#include "platform/program_path.h"
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace vedadudu {
+
+ProgramPathState program_path_state;
+
+std::string RunningProgramPath() {
+  if (!program_path_state.path_override.empty()) return program_path_state.path_override;
+  std::string path(PATH_MAX, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n > 0) {
+    path.resize(static_cast<std::size_t>(n));
+    return path;
+  }
+  char resolved[PATH_MAX];
+  if (!program_path_state.argv0.empty() &&
+      realpath(program_path_state.argv0.c_str(), resolved) != nullptr) {
+    return resolved;
+  }
+  return program_path_state.argv0;
+}
+
+}  // namespace vedadudu

@@ -1,0 +1,17 @@
+// The full path of the running program, as the platform gives it.
+#pragma once
+
+#include <string>
+
+namespace vedadudu {
+
+struct ProgramPathState {
+  std::string argv0;          // kept by main for the fallback
+  std::string path_override;  // tests name the program's path here
+};
+extern ProgramPathState program_path_state;
+
+// /proc/self/exe, falling back to the resolved argv[0].
+std::string RunningProgramPath();
+
+}  // namespace vedadudu
