@@ -4,6 +4,8 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "input/line_editor.h"
+#include "output/writer.h"
 #include "platform/console.h"
 #include "platform/io_error.h"
 #include "platform/signals.h"
@@ -16,6 +18,8 @@ void ResetAllModules() {
   io_state = IoState{};
   clock_state = ClockState{};
   support_state = SupportState{};
+  writer_state = WriterState{};
+  line_editor_state = LineEditorState{};
   ClearPendingSignal();
 }
 
