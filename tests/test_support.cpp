@@ -6,7 +6,11 @@
 
 #include "input/line_editor.h"
 #include "output/writer.h"
+#include "files/share_device.h"
 #include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+#include "platform/file_system.h"
 #include "platform/io_error.h"
 #include "platform/signals.h"
 #include "support/support.h"
@@ -20,6 +24,10 @@ void ResetAllModules() {
   support_state = SupportState{};
   writer_state = WriterState{};
   line_editor_state = LineEditorState{};
+  file_system_state = FileSystemState{};
+  dos_names_state = DosNamesState{};
+  dos::dos_state = dos::DosState{};
+  share_state = ShareState{};
   ClearPendingSignal();
 }
 

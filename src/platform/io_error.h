@@ -17,6 +17,7 @@ namespace vedadudu {
 
 enum class DosError : std::uint16_t {
   kNone = 0,
+  kInvalidFunction = 1,
   kFileNotFound = 2,
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,

@@ -1,0 +1,36 @@
+#include "files/file_probes.h"
+
+#include "files/share_device.h"
+#include "platform/io_error.h"
+#include "platform/text_file.h"
+
+namespace vedadudu {
+
+bool FileExists(const Text& path) {
+  // An earlier failure is reported, not taken for this probe's own.
+  if (IoPending()) {
+    CheckIo();
+    return false;
+  }
+  TextRec f;
+  ShareAssign(f, path);
+  std::uint16_t result = 0;
+  {
+    const IoCheckOff check_off;
+    TextReset(f);
+    result = TakeIoResult();
+  }
+  const bool exists = result == 0;
+  if (exists) TextClose(f);
+  return exists;
+}
+
+void DeleteIfExists(const Text& path) {
+  if (!FileExists(path)) return;
+  TextRec f;
+  ShareAssign(f, path);
+  const IoCheckOff check_off;
+  FileErase(f);
+}
+
+}  // namespace vedadudu

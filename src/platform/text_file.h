@@ -1,0 +1,104 @@
+// Line-oriented text files with the pending-error discipline.
+//
+// A text file is a TextRec bound to a name and to a device: four functions
+// that open, fill or empty the buffer of, flush and close it. TextAssign
+// binds the standard disk device; files/share_device.h has another. The
+// layer keeps its side of the device contract:
+//  1. Opening (reset, rewrite, append) first closes a record that is open for
+//     input or output, then sets mode to kFmInput, kFmOutput or kFmInOut,
+//     buffer position and end to 0, and calls the open function. A nonzero
+//     result becomes the pending error and the mode goes back to kFmClosed.
+//  2. Reading refills the buffer through the in/out function whenever the
+//     position reaches the end; a refill that leaves the end at 0 is the end
+//     of the file.
+//  3. Writing fills the buffer at the position and calls the in/out function
+//     whenever it is full; each read or write statement ends with a call of
+//     the flush function.
+//  4. Closing a record in output mode first calls the in/out function to
+//     write out the rest of the buffer and commits the file to the disk; a
+//     record in input or output mode is then closed with the close function
+//     and goes to kFmClosed. Closing a record in any other mode is error 103.
+//  5. A nonzero result of any device function becomes the pending error.
+//
+// Every operation does nothing while an error is pending and ends with the
+// automatic check (CheckIo), so with the check on a failure ends the program
+// with "Runtime error N at PLACE.", PLACE being the operation and the file as
+// the program named it ("open C:\LORD\LORD.EXE", "erase C:\LORD\bar.txt").
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace vedadudu {
+
+inline constexpr std::uint16_t kFmClosed = 0xD7B0;
+inline constexpr std::uint16_t kFmInput = 0xD7B1;
+inline constexpr std::uint16_t kFmOutput = 0xD7B2;
+inline constexpr std::uint16_t kFmInOut = 0xD7B3;  // the open request for appending
+
+inline constexpr std::uint16_t kTextBufferSize = 128;
+
+struct TextRec;
+// A device function: 0, or the DOS error number of its failure.
+using TextFunc = std::uint16_t (*)(TextRec&);
+
+struct TextRec {
+  TextRec() = default;
+  // The buffer pointer points into the record itself.
+  TextRec(const TextRec&) = delete;
+  TextRec& operator=(const TextRec&) = delete;
+
+  std::uint16_t handle = 0xFFFF;
+  std::uint16_t mode = kFmClosed;
+  std::uint16_t buf_size = kTextBufferSize;
+  std::uint16_t reserved = 0;
+  std::uint16_t buf_pos = 0;
+  std::uint16_t buf_end = 0;
+  std::uint8_t* buf_ptr = buffer.data();
+  TextFunc open_func = nullptr;
+  TextFunc inout_func = nullptr;
+  TextFunc flush_func = nullptr;
+  TextFunc close_func = nullptr;
+  std::array<std::uint8_t, 16> user_data{};
+  std::string name;  // the whole name, however long
+  std::array<std::uint8_t, kTextBufferSize> buffer{};
+};
+
+// Binds f to name through the standard disk device. Nothing is opened.
+void TextAssign(TextRec& f, std::string_view name);
+// Opens the existing file for reading from its first byte.
+void TextReset(TextRec& f);
+// Creates the file, or empties it, for writing.
+void TextRewrite(TextRec& f);
+// Opens the existing file for writing at its end. When a Ctrl-Z stands among
+// its last 128 bytes (the whole file when shorter), the file is first cut at
+// the first such Ctrl-Z. No line end is added.
+void TextAppend(TextRec& f);
+// TextAppend, and when the text then ends without a line end (a last byte
+// that is neither CR nor LF), writes CR LF first, so that the first line
+// appended never continues the file's last line.
+void TextAppendOnNewLine(TextRec& f);
+// The characters up to the line end: CR (with a LF right after it) or a lone
+// LF. Ctrl-Z ends the text. At most 255 characters are kept, the rest of the
+// line is skipped. At the end of the text: the empty text, no error.
+Text TextReadLn(TextRec& f);
+// True when nothing but the end of the file or a Ctrl-Z remains to be read.
+bool TextEof(TextRec& f);
+void TextWrite(TextRec& f, std::string_view text);
+// The text, then CR LF.
+void TextWriteLn(TextRec& f, std::string_view text);
+// Writes out the buffer; a file written is committed to the disk (fsync)
+// before it is released, so that a file that replaces another is on disk
+// before the old one is erased.
+void TextClose(TextRec& f);
+// Erases the file f is bound to (f closed).
+void FileErase(TextRec& f);
+// Renames the file f is bound to; fails with 5 when new_name exists. On
+// success f is bound to new_name.
+void FileRename(TextRec& f, std::string_view new_name);
+
+}  // namespace vedadudu
