@@ -1,0 +1,25 @@
+// Code page 437, the character set of the DOS screen and keyboard. The screen
+// model holds CP437 bytes; a terminal shows each one as its Unicode glyph, and
+// a character typed on a terminal reaches the program as its CP437 byte.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vedadudu {
+
+// The glyph shown for a CP437 byte. Every byte has one, so no screen cell can
+// ever reach a terminal as a control byte: 0 is a blank, 1 to 31 and 127 are
+// the PC's picture glyphs (☺ ... ▼, ⌂), 251 is the check mark √.
+[[nodiscard]] char32_t Cp437ToUnicode(std::uint8_t byte);
+
+// The same glyph as UTF-8 bytes (one to three of them).
+[[nodiscard]] std::string_view Cp437Utf8(std::uint8_t byte);
+
+// The CP437 byte whose glyph is `code_point`, or none when CP437 does not
+// have it. ASCII maps to itself; a few look-alikes that keyboards produce
+// (Greek beta and mu) map to the PC's ß and µ.
+[[nodiscard]] std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point);
+
+}  // namespace vedadudu
