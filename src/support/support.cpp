@@ -12,8 +12,8 @@ namespace vedadudu {
 SupportState support_state;
 
 void InitSupport() {
-  support_state.screen_buffer.reset(new (std::nothrow) std::array<std::uint8_t, kScreenBytes>{});
-  if (!support_state.screen_buffer) {
+  support_state.ScreenBuffer.reset(new (std::nothrow) std::array<std::uint8_t, kScreenBytes>{});
+  if (!support_state.ScreenBuffer) {
     RuntimeError(Number(DosError::kOutOfMemory), "reserve the screen buffer");
   }
 }
@@ -47,14 +47,14 @@ void LineCursor() { console.screen.shape = CursorShape::kLine; }
 void BlockCursor() { console.screen.shape = CursorShape::kBlock; }
 
 void SaveScreen() {
-  if (support_state.screen_buffer) *support_state.screen_buffer = console.screen.cells;
-  support_state.saved_column = ConColumn();
-  support_state.saved_row = ConRow();
+  if (support_state.ScreenBuffer) *support_state.ScreenBuffer = console.screen.cells;
+  support_state.SavedColumn = ConColumn();
+  support_state.SavedRow = ConRow();
 }
 
 void RestoreScreen() {
-  if (support_state.screen_buffer) console.screen.cells = *support_state.screen_buffer;
-  ConGoto(support_state.saved_column, support_state.saved_row);
+  if (support_state.ScreenBuffer) console.screen.cells = *support_state.ScreenBuffer;
+  ConGoto(support_state.SavedColumn, support_state.SavedRow);
 }
 
 }  // namespace vedadudu

@@ -11,9 +11,9 @@ namespace vedadudu {
 
 struct SupportState {
   // The 4000-byte copy of the screen, reserved by InitSupport and held to the end.
-  std::unique_ptr<std::array<std::uint8_t, kScreenBytes>> screen_buffer;
-  int saved_column = 0;
-  int saved_row = 0;
+  std::unique_ptr<std::array<std::uint8_t, kScreenBytes>> ScreenBuffer;
+  int SavedColumn = 0;
+  int SavedRow = 0;
 };
 extern SupportState support_state;
 
