@@ -36,7 +36,7 @@ ScratchDir::~ScratchDir() {
 
 fs::path MakeDemo(const fs::path& root) {
   const fs::path templates = fs::path(VEDADUDU_SOURCE_DIR) / "demo";
-  const fs::path addon = root / "hoopalay";
+  fs::path addon = root / "hoopalay";
   const fs::path lord = root / "lord";
   fs::copy(templates / "hoopalay", addon, fs::copy_options::recursive);
   fs::copy(templates / "lord", lord, fs::copy_options::recursive);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -11,8 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <ranges>
 #include <set>
 #include <thread>
 
@@ -67,8 +68,8 @@ struct ExecImage {
     }
     // A later setting of the same name wins.
     std::set<std::string> seen;
-    for (auto it = set.rbegin(); it != set.rend(); ++it) {
-      if (seen.insert(it->first).second) env_storage.push_back(it->first + "=" + it->second);
+    for (const auto& [name, value] : std::views::reverse(set)) {
+      if (seen.insert(name).second) env_storage.push_back(name + "=" + value);
     }
 
     for (auto& arg : arg_storage) argv.push_back(arg.data());
