@@ -124,6 +124,9 @@ TEST_P(QuitOnTerminal, EndsWithZeroAndGivesTheTerminalBack) {
   PtyProgram program(options);
   ExpectMenu(program, 5);
   for (Key key : GetParam().keys) program.Press(key);
+  // A pause, as a person makes between keys: Esc followed at once by "q"
+  // would be a different key (Alt-q).
+  program.Settle();
   program.Send(GetParam().typed);
 
   const ExitStatus status = program.WaitForExit();
@@ -147,10 +150,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuitOnTerminal,
                            return std::string(case_info.param.name);
                          });
 
-// Without the alternate screen, what stays on the terminal is the program's
-// last frame: the screen saved at start-up, which holds "loading..".
-TEST_F(MenuOnTerminal, QuitPutsTheSavedScreenBack) {
+// The Linux console has no alternate screen: what stays on it is the
+// program's last frame, the screen saved at start-up, which holds "loading..".
+TEST_F(MenuOnTerminal, QuitLeavesTheSavedScreenWhereThereIsNoAlternateScreen) {
   LaunchOptions options = Options();
+  options.env = {{"TERM", "linux"}};
   options.alt_screen = false;
   PtyProgram program(options);
   ExpectMenu(program, 5);
@@ -159,6 +163,7 @@ TEST_F(MenuOnTerminal, QuitPutsTheSavedScreenBack) {
   EXPECT_EQ(status.exit_code, 0) << Describe(status);
   EXPECT_EQ(program.Row(1), "loading..") << program.ScreenText();
   for (int row = 2; row <= kLastMenuRow; ++row) EXPECT_EQ(program.Row(row), "") << row;
+  EXPECT_TRUE(program.CursorVisible());
 }
 
 TEST_F(MenuOnTerminal, RunsFromTheDemoDirectory) {
