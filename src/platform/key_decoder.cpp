@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::uint8_t kC1Csi = 0x9B;  // the 8-bit forms of "ESC [" and "ESC O"
 constexpr std::uint8_t kC1Ss3 = 0x8F;
-constexpr std::size_t kLongestSequence = 32;  // anything longer is noise and is dropped
+constexpr std::size_t kLongestSequence = 32;
 
 constexpr DosKey Extended(std::uint8_t scan_code) { return {true, scan_code}; }
 constexpr DosKey Character(std::uint8_t ch) { return {false, ch}; }
@@ -89,7 +89,6 @@ std::map<std::string, DosKey> UsualSequences() {
 }
 
 bool IsFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
-bool IsParameterByte(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 
 // Whether an escape sequence is complete by its own grammar.
 bool IsComplete(const std::string& s) {
@@ -228,7 +227,13 @@ void KeyDecoder::EscapeByte(std::uint8_t b, std::chrono::milliseconds now) {
     Ground(b, now);
     return;
   }
-  pending_ += static_cast<char>(b);
+  // A sequence longer than any key is noise: its middle is not kept, but it
+  // is still swallowed up to its final byte.
+  if (pending_.size() < kLongestSequence) {
+    pending_ += static_cast<char>(b);
+  } else {
+    pending_.back() = static_cast<char>(b);
+  }
   if (pending_.size() == 2 && StartsString(b) && !IsProperPrefix(pending_)) {
     pending_.clear();
     mode_ = Mode::kString;
@@ -236,7 +241,7 @@ void KeyDecoder::EscapeByte(std::uint8_t b, std::chrono::milliseconds now) {
   }
   const bool known = sequences_.contains(pending_);
   if (IsProperPrefix(pending_)) return;  // a terminal's longer key string may follow
-  if (known || IsComplete(pending_) || pending_.size() >= kLongestSequence) {
+  if (known || IsComplete(pending_)) {
     Finish(Lookup(pending_));
   }
 }

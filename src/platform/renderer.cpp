@@ -132,7 +132,7 @@ std::string CursorMove(int from_x, int from_y, int x, int y) {
   } else if (y < from_y) {
     vertical = CsiCount(from_y - y, 'A');
   }
-  return Shortest({address, vertical + HorizontalMove(from_x, x)});
+  return Shortest({address, HorizontalMove(from_x, x) + vertical});
 }
 
 class Painter {
