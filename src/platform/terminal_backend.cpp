@@ -36,6 +36,20 @@ std::string SizeNotice(const TerminalCaps& caps, WindowSize size) {
          " x " + std::to_string(size.rows) + ".";
 }
 
+std::string CursorBelowText(const Screen& screen) {
+  int row = kScreenRows;
+  auto blank_row = [&screen](int y) {
+    for (int x = 1; x <= kScreenColumns; ++x) {
+      const std::uint8_t ch = screen.CharAt(x, y);
+      if (ch != ' ' && ch != 0) return false;
+    }
+    return true;
+  };
+  while (row > 0 && blank_row(row)) --row;
+  if (row == kScreenRows) return "\x1b[" + std::to_string(kScreenRows) + "H\r\n";
+  return "\x1b[" + std::to_string(row + 1) + "H";
+}
+
 TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session)
     : session_(std::move(session)), decoder_(session_->description().keys) {}
 
@@ -115,6 +129,17 @@ int TerminalBackend::ReadKey(const Screen& screen) {
 void TerminalBackend::Bell() { session_->Write(session_->description().bell); }
 
 void TerminalBackend::Finish(const Screen& last, EndKind kind) {
+  if (session_->description().leave_full_screen.empty()) {
+    // Without an alternate screen the terminal keeps what it shows at the end:
+    // the program's final screen (after the normal end, the screen saved at
+    // start-up), drawn in full, with the shell's prompt to follow below it.
+    Present(last);
+    if (kind != EndKind::kRestored || last.shape == CursorShape::kHidden) {
+      session_->Write(CursorBelowText(last));
+    }
+    session_->End(nullptr);
+    return;
+  }
   const bool keep_last = kind == EndKind::kLastScreen || kind == EndKind::kInputEnded;
   session_->End(keep_last ? &last : nullptr);
 }

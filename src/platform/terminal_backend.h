@@ -17,6 +17,10 @@ namespace vedadudu {
 // What a terminal too small for the 80 x 25 screen shows instead of it.
 [[nodiscard]] std::string SizeNotice(const TerminalCaps& caps, WindowSize size);
 
+// Moves the cursor to column 1 of the row below the screen's last text
+// (scrolling once when that is the bottom row), where a shell prompt can follow.
+[[nodiscard]] std::string CursorBelowText(const Screen& screen);
+
 class TerminalBackend final : public ProgramConsole {
  public:
   explicit TerminalBackend(std::unique_ptr<TerminalSession> session);
@@ -30,7 +34,8 @@ class TerminalBackend final : public ProgramConsole {
   int ReadKey(const Screen& screen) override;
   void Bell() override;
   // Gives the terminal back; after the ends that leave the last screen in
-  // place, that screen is printed on the terminal's normal screen.
+  // place, that screen is printed on the terminal's normal screen. A terminal
+  // without an alternate screen keeps the final screen where it is.
   void Finish(const Screen& last, EndKind kind) override;
 
  private:

@@ -151,5 +151,28 @@ TEST_F(TerminalSessionTest, TheLastScreenStaysReadableAfterTheEnd) {
                              RenderLastScreen(console.screen, xterm.caps));
 }
 
+TEST_F(TerminalSessionTest, WithoutAnAlternateScreenTheFinalScreenIsDrawnAndStays) {
+  TerminalDescription no_alternate = XtermDescription();
+  no_alternate.enter_full_screen.clear();
+  no_alternate.leave_full_screen.clear();
+  TerminalBackend backend(TerminalSession::Start(pty.terminal(), pty.terminal(), no_alternate));
+  ConWrite("menu");
+  backend.Present(console.screen);
+  pty.Shown();
+  ConClear();
+  ConWrite("loading..");
+  ConGoto(1, 2);
+  backend.Finish(console.screen, EndKind::kRestored);
+  EXPECT_EQ(pty.Shown(),
+            "\rloading..\r\n" + SessionResetBytes(no_alternate) + no_alternate.keypad_off);
+
+  Screen interrupted;
+  interrupted.shape = CursorShape::kHidden;
+  interrupted.cells[Screen::Offset(1, 3)] = 'x';
+  EXPECT_EQ(CursorBelowText(interrupted), "\x1b[4H");
+  interrupted.cells[Screen::Offset(80, 25)] = 'y';
+  EXPECT_EQ(CursorBelowText(interrupted), "\x1b[25H\r\n");
+}
+
 }  // namespace
 }  // namespace vedadudu
