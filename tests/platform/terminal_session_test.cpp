@@ -9,6 +9,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "platform/signals.h"
@@ -172,6 +175,64 @@ TEST_F(TerminalSessionTest, WithoutAnAlternateScreenTheFinalScreenIsDrawnAndStay
   EXPECT_EQ(CursorBelowText(interrupted), "\x1b[4H");
   interrupted.cells[Screen::Offset(80, 25)] = 'y';
   EXPECT_EQ(CursorBelowText(interrupted), "\x1b[25H\r\n");
+}
+
+// TERM set for the test's lifetime.
+class ScopedTerm {
+ public:
+  explicit ScopedTerm(const char* term) {
+    if (const char* old = std::getenv("TERM")) saved_ = old;
+    setenv("TERM", term, 1);
+  }
+  ~ScopedTerm() {
+    if (saved_) {
+      setenv("TERM", saved_->c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
+  }
+  ScopedTerm(const ScopedTerm&) = delete;
+  ScopedTerm& operator=(const ScopedTerm&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(TerminalSessionTest, TerminfoDescriptions) {
+  {
+    ScopedTerm term("xterm-256color");
+    const auto d = ReadTerminfo(pty.terminal());
+    ASSERT_TRUE(d.has_value());
+    const TerminalDescription fixed = XtermDescription();
+    EXPECT_EQ(d->caps.colours, fixed.caps.colours);
+    EXPECT_EQ(d->caps.clear_screen, fixed.caps.clear_screen);
+    EXPECT_EQ(d->caps.show_cursor, fixed.caps.show_cursor);
+    EXPECT_EQ(d->caps.line_cursor, fixed.caps.line_cursor);
+    EXPECT_EQ(d->caps.block_cursor, fixed.caps.block_cursor);
+    EXPECT_EQ(d->caps.reset_attributes, fixed.caps.reset_attributes);
+    EXPECT_EQ(d->enter_full_screen, fixed.enter_full_screen);
+    EXPECT_EQ(d->keypad_on, fixed.keypad_on);
+    EXPECT_FALSE(d->caps.last_cell_scrolls);
+    EXPECT_FALSE(d->keys.empty());
+  }
+  {
+    ScopedTerm term("linux");
+    const auto d = ReadTerminfo(pty.terminal());
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->caps.colours, 8);
+    EXPECT_EQ(d->caps.line_cursor, "");  // no DECSCUSR: the block is cvvis
+    EXPECT_NE(d->caps.very_visible_cursor, "");
+    EXPECT_EQ(d->leave_full_screen, "");
+    KeyDecoder decoder(d->keys);
+    decoder.Feed("\x1b[[A\x1b[1~", std::chrono::milliseconds(0));
+    std::vector<int> decoded;
+    while (decoder.HasKey()) decoded.push_back(decoder.TakeKey());
+    EXPECT_EQ(decoded, (std::vector<int>{0, scan::kF1, 0, scan::kHome}));
+  }
+  {
+    ScopedTerm term("dumb");  // cannot address the cursor
+    EXPECT_FALSE(ReadTerminfo(pty.terminal()).has_value());
+  }
 }
 
 }  // namespace
