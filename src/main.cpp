@@ -1,1 +1,28 @@
-int main() { return 0; }
+// VEDADUDU: the configuration program of Zorbo Plum's Hoopalay. Takes no
+// arguments; its own path gives the add-on's directory.
+#include <cstdio>
+
+#include "installer/menu.h"
+#include "platform/backends.h"
+#include "platform/console.h"
+#include "platform/program_end.h"
+#include "platform/program_path.h"
+#include "platform/signals.h"
+
+int main(int /*argc*/, char** argv) {
+  using namespace vedadudu;
+  program_path_state.argv0 = argv[0] != nullptr ? argv[0] : "";
+  InstallSignalHandlers();
+  const auto backend = OpenProgramConsole();
+  console.backend = backend.get();
+  ProgramEnd end;
+  try {
+    RunProgram();
+  } catch (const ProgramEnd& e) {
+    end = e;
+  }
+  backend->Finish(console.screen, end.kind);
+  console.backend = nullptr;
+  if (!end.message.empty()) std::fprintf(stderr, "vedadudu: %s\n", end.message.c_str());
+  return end.exit_code;
+}

@@ -4,14 +4,18 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "input/line_editor.h"
-#include "output/writer.h"
 #include "files/share_device.h"
+#include "input/line_editor.h"
+#include "installer/addon_list.h"
+#include "installer/installer_state.h"
+#include "installer/menu.h"
+#include "output/writer.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
+#include "platform/program_path.h"
 #include "platform/signals.h"
 #include "support/support.h"
 
@@ -28,6 +32,10 @@ void ResetAllModules() {
   dos_names_state = DosNamesState{};
   dos::dos_state = dos::DosState{};
   share_state = ShareState{};
+  program_path_state = ProgramPathState{};
+  installer = InstallerState{};
+  menu_state = MenuState{};
+  addon_list = AddonListState{};
   ClearPendingSignal();
 }
 

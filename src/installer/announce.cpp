@@ -1,0 +1,65 @@
+#include "installer/announce.h"
+
+#include "files/file_probes.h"
+#include "installer/installer_state.h"
+#include "platform/text_file.h"
+
+namespace vedadudu {
+
+namespace {
+
+constexpr int kBarLinesKept = 16;
+
+constexpr const char* kNewsLines[] = {
+    "  `0Read all about it, Read all about it!",
+    "  `2It's confirmed! Sightings of `%Z`9orbo `%P`9lum's `%H`9oopalay`2",
+    "   are increasing!",
+    "",
+    "  `2According to sources, `0Other Places`2 is the most",
+    "    likely place for a sighting.",
+    "                                `2-`0=`2-`0=`2-`0=`2-",
+};
+
+constexpr const char* kBarMessage[] = {
+    "  `%Zirov:",
+    "  `0Hey `#Vedove`0...come to `%Z`9orbo `%P`9lum's `%H`9oopalay.",
+};
+
+void AppendNews() {
+  const Text news_path = installer.LordDir + "LOGNOW.TXT";
+  if (!FileExists(news_path)) return;
+  TextRec news;
+  TextAssign(news, news_path);
+  TextAppendOnNewLine(news);
+  for (const char* line : kNewsLines) TextWriteLn(news, line);
+  TextClose(news);
+}
+
+// bar.txt becomes its lines 3 to 18 and the new message: always 18 lines.
+void RotateBar() {
+  const Text bar_path = installer.LordDir + "bar.txt";
+  if (!FileExists(bar_path)) return;
+  TextRec bar;
+  TextRec backup;
+  TextAssign(bar, bar_path);
+  TextReset(bar);
+  TextAssign(backup, installer.LordDir + "BAR1.BAK");
+  TextRewrite(backup);
+  (void)TextReadLn(bar);  // the oldest message, dropped
+  (void)TextReadLn(bar);
+  for (int i = 0; i < kBarLinesKept; ++i) TextWriteLn(backup, TextReadLn(bar));
+  for (const char* line : kBarMessage) TextWriteLn(backup, line);
+  TextClose(bar);
+  TextClose(backup);  // on the disk before bar.txt is erased
+  DeleteIfExists(bar_path);
+  FileRename(backup, bar_path);
+}
+
+}  // namespace
+
+void AnnounceAddon() {
+  AppendNews();
+  RotateBar();
+}
+
+}  // namespace vedadudu

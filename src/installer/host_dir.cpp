@@ -1,0 +1,88 @@
+#include "installer/host_dir.h"
+
+#include "files/file_probes.h"
+#include "input/line_editor.h"
+#include "installer/installer_state.h"
+#include "installer/menu.h"
+#include "output/writer.h"
+#include "platform/screen.h"
+#include "platform/text_file.h"
+#include "support/text_utils.h"
+
+namespace vedadudu {
+
+namespace {
+
+constexpr int kDirFieldLength = 60;
+
+Text ConfigPath() { return installer.ProgramDir + "VEDADUDU.CFG"; }
+
+}  // namespace
+
+void LoadLordDir() {
+  installer.LordDir = "C:\\LORD\\";
+  if (FileExists(ConfigPath())) {
+    TextRec config;
+    TextAssign(config, ConfigPath());
+    TextReset(config);
+    installer.LordDir = TextReadLn(config);
+    TextClose(config);
+  }
+}
+
+void SaveLordDir() {
+  TextRec config;
+  TextAssign(config, ConfigPath());
+  TextRewrite(config);
+  TextWriteLn(config, installer.LordDir);
+  TextClose(config);
+}
+
+bool AskHostDir(const Text& prompt_line, const Text& probe_name) {
+  BlankLine();
+  WriteCodesLn(prompt_line);
+  WriteCodes("  Directory :");
+  const Text answer =
+      ReadField(0, 0, kDirFieldLength, colour::kBlue, colour::kWhite, installer.LordDir);
+  // Used as typed: a plain prefix, no separator added, no blanks removed.
+  installer.LordDir = UpperText(answer);
+  BlankLine();
+  WriteCodes("  `2That path is.");
+  DotPause();
+  DotPause();
+  DotPause();
+  return FileExists(installer.LordDir + probe_name);
+}
+
+void LocateHostDir() {
+  LoadLordDir();
+  while (!AskHostDir("  `0Please specify which directory LORD.EXE is in.", "LORD.EXE")) {
+    WriteCodesLn("`bBAD`2!");
+    BlankLine();
+    WriteCodesLn("  `0Er, sorry.  LORD.EXE isn't in there.  Try again please.");
+  }
+  SaveLordDir();
+  WriteCodesLn("`%VERIFIED`2!");
+  BlankLine();
+}
+
+bool LocateListDir() {
+  LoadLordDir();
+  BlankLine();
+  WriteCodes("  `0Attempting to locate 3RDPARTY.DAT file.");
+  DotPause();
+  DotPause();
+  if (FileExists(installer.LordDir + "3rdparty.dat")) return true;
+  if (AskHostDir("  `0Please specify which directory 3RDPARTY.DAT is in.", "3rdparty.dat")) {
+    WriteCodesLn("`%VERIFIED`2!");
+    BlankLine();
+    return true;
+  }
+  WriteCodesLn("`bBAD`2!");
+  BlankLine();
+  WriteCodesLn("  `0Er, sorry.  3RDPARTY.DAT isn't in there.  Try again please.");
+  PauseMore();
+  return false;
+}
+
+}  // namespace vedadudu

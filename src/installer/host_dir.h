@@ -1,0 +1,24 @@
+// The host game's directory: the built-in default, the one remembered in
+// VEDADUDU.CFG, and the operator's answer at the directory prompt.
+#pragma once
+
+#include "platform/text.h"
+
+namespace vedadudu {
+
+void LoadLordDir();
+void SaveLordDir();
+
+// Asks for the directory in the edit field, stores the upper-cased answer in
+// LordDir and tells whether LordDir + probe_name exists.
+bool AskHostDir(const Text& prompt_line, const Text& probe_name);
+
+// The install flow's search: returns once LORD.EXE is found, VEDADUDU.CFG
+// written first.
+void LocateHostDir();
+
+// The uninstall flow's search for 3RDPARTY.DAT; asks once and never writes
+// VEDADUDU.CFG. False: the flow goes back to the menu.
+bool LocateListDir();
+
+}  // namespace vedadudu

@@ -1,0 +1,82 @@
+#include "installer/install.h"
+
+#include "files/file_probes.h"
+#include "installer/addon_list.h"
+#include "installer/announce.h"
+#include "installer/host_dir.h"
+#include "installer/installer_state.h"
+#include "installer/menu.h"
+#include "output/writer.h"
+#include "platform/ascii.h"
+#include "platform/console.h"
+#include "support/support.h"
+
+namespace vedadudu {
+
+namespace {
+
+constexpr std::int32_t kGoodPause = 40;
+
+char UpCase(char k) { return k >= 'a' && k <= 'z' ? static_cast<char>(k - ('a' - 'A')) : k; }
+
+bool ListExists() { return FileExists(installer.LordDir + "3rdparty.dat"); }
+
+}  // namespace
+
+void RunInstall() {
+  ConGoto(1, 10);
+  LocateHostDir();
+  WriteCodes("  `0Examining 3RDPARTY.DAT file.");
+  DotPause();
+  DotPause();
+  BlankLine();
+  BlankLine();
+  if (!ListExists()) {
+    WriteCodesLn("  `4ERROR MAN!");
+    BlankLine();
+    WriteCodesLn("  `0No `%3RDPARTY.DAT `0file found in that dir.  Remember, LORD will");
+    WriteCodesLn("  automatically create it, after your 1st user plays.  `2(actually, ");
+    WriteCodesLn("  `%LORDBOOT.EXE `2does, and that is run in the START.BAT each time");
+    WriteCodesLn("  LORD is played.");
+    BlankLine();
+    PauseMore();
+    return;
+  }
+  const bool listed = ScanForEntry();
+  BlankLine();
+  if (listed) {
+    ShowReport("  `%WOAH BABY!`2", "  Zorbo Plum's Hoopalay appears to already be installed.  Please",
+               "  uninstall before using this option.");
+    return;
+  }
+  WriteCodesLn("  `%Everything looks good!");
+  WaitHundredths(kGoodPause);
+  addon_list.EntryCommand = installer.ProgramDir + "HOOPALAY.EXE *";
+  addon_list.EntryMenuText = kEntryMenuText;
+  WriteCodesLn("  `2Opening " + installer.LordDir + "3RDPARTY.DAT...");
+  if (!ListExists()) {
+    BlankLine();
+    ShowReport("  `%ACK!", "  `2The 3RDPARTY.DAT file could not be found.  Please verify that it",
+               "  is truly there.  It should come with your lord archive.");
+    return;
+  }
+  BlankLine();
+  AppendEntry();
+  BlankLine();
+  WriteCodesLn("  `2May I announce that it is here in the Daily Happenings and such?");
+  WriteCodes("  `0Choice [`%Y`0] `2: `%");
+  installer.ChoiceKey = static_cast<char>(ConReadKey());
+  if (installer.ChoiceKey == static_cast<char>(ascii::kCarriageReturn)) installer.ChoiceKey = 'Y';
+  WriteCodesLn(Text(std::string(1, UpCase(installer.ChoiceKey))));
+  if (UpCase(installer.ChoiceKey) == 'Y') AnnounceAddon();
+  BlankLine();
+  WriteCodesLn("  `%Successfully installed Zorbo Plum's Hoopalay. `2(Yes, it's that easy!)");
+  BlankLine();
+  WriteCodesLn("  `0To try it out locally, play LORD, probably like this:");
+  WriteCodesLn("  `%START.BAT 1 /L  `0<- From the `4LORD `0directory of course!");
+  BlankLine();
+  PauseMore();
+  ShutDown();
+}
+
+}  // namespace vedadudu

@@ -1,0 +1,159 @@
+#include "installer/menu.h"
+
+#include <algorithm>
+
+#include "installer/install.h"
+#include "installer/installer_state.h"
+#include "installer/uninstall.h"
+#include "output/writer.h"
+#include "platform/ascii.h"
+#include "platform/console.h"
+#include "platform/program_end.h"
+#include "platform/program_path.h"
+#include "support/support.h"
+
+namespace vedadudu {
+
+InstallerState installer;
+MenuState menu_state;
+
+namespace {
+
+char UpCase(std::uint8_t k) {
+  return static_cast<char>(k >= 'a' && k <= 'z' ? k - ('a' - 'A') : k);
+}
+
+void DrawMark(int column, int first_row) {
+  ConGoto(column, first_row - 1 + menu_state.MenuRow);
+  ConWriteChar(ascii::kCheckMark);
+}
+
+void EraseMark() {
+  ConWriteChar(ascii::kBackspace);
+  ConWriteChar(ascii::kSpace);
+}
+
+}  // namespace
+
+void BlankLine() { WriteCodesLn(""); }
+
+void RunProgram() {
+  InitSupport();
+  WriteCodesLn("loading..");
+  SaveScreen();
+  installer.ProgramDir = FindProgramDir();
+  for (;;) MenuPass();
+}
+
+void DrawMenu() {
+  WriteCodesLn("`r0`c              `2-=-=-=-=`0Z`2ORBO `0P`2LUM'S `0C`2ONFIG `%V1.0`2=-=-=-=-");
+  BlankLine();
+  WriteCodesLn("  `2(`0I`2)nstall Zorbo Plum's Hoopalay to LORD's I G M Section");
+  WriteCodesLn("  (`0U`2)ninstall Zorbo Plum's Hoopalay from LORD's I G M Section");
+  WriteCodesLn("  (`0Q`2)uit To Dos");
+  BlankLine();
+  WriteCodesLn("  `0Current Directory is `%" + installer.ProgramDir + "`0.");
+}
+
+void MenuPass() {
+  HideCursor();
+  DrawMenu();
+  installer.ChoiceKey = ChooseKey("IUQ", 1, 5, 0);
+  switch (installer.ChoiceKey) {
+    case 'U':
+      RunUninstall();
+      break;
+    case 'I':
+      RunInstall();
+      break;
+    case 'Q':
+      ShutDown();
+    default:
+      break;  // Esc: the next pass draws the menu again
+  }
+}
+
+Text FindProgramDir() {
+  // The directory part of the program's path, whatever the executable is
+  // called: cutting a fixed length would cut into the directory once the file
+  // is not named VEDADUDU.EXE.
+  const std::string path = RunningProgramPath();
+  const std::size_t cut = path.find_last_of("/\\");
+  std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
+  return dir;
+}
+
+char ChooseKey(const Text& keys, int column, int first_row, int initial_row) {
+  if (initial_row != 0) menu_state.MenuRow = static_cast<std::int16_t>(initial_row);
+  if (keys.empty()) return static_cast<char>(ascii::kEscape);
+  const auto count = static_cast<std::int16_t>(keys.size());
+  DrawMark(column, first_row);
+  char result = 0;
+  for (;;) {
+    char k = UpCase(ConReadKey());
+    if (k == 0) {
+      k = UpCase(ConReadKey());
+      if (k == static_cast<char>(scan::kUp)) {
+        menu_state.MenuRow = menu_state.MenuRow == 1 ? count : static_cast<std::int16_t>(menu_state.MenuRow - 1);
+        EraseMark();
+        DrawMark(column, first_row);
+        continue;
+      }
+      if (k == static_cast<char>(scan::kDown)) {
+        menu_state.MenuRow = menu_state.MenuRow == count ? std::int16_t{1} : static_cast<std::int16_t>(menu_state.MenuRow + 1);
+        EraseMark();
+        DrawMark(column, first_row);
+        continue;
+      }
+    }
+    if (k == static_cast<char>(ascii::kEscape)) {
+      result = k;
+      break;
+    }
+    if (keys.view().find(k) != std::string_view::npos) {
+      result = k;
+      break;
+    }
+    if (k == static_cast<char>(ascii::kSpace) || k == static_cast<char>(ascii::kCarriageReturn)) {
+      const int row = std::clamp<int>(menu_state.MenuRow, 1, count);
+      result = keys[static_cast<std::size_t>(row - 1)];
+      break;
+    }
+  }
+  EraseMark();
+  return result;
+}
+
+void PauseMore() {
+  WriteCodes("`2");
+  WriteCodes("<MORE>");
+  (void)ConReadKey();
+  const Text backspace(std::string(1, static_cast<char>(ascii::kBackspace)));
+  for (int i = 0; i < 6; ++i) WriteCodes(backspace);
+  for (int i = 0; i < 6; ++i) WriteCodes(" ");
+  for (int i = 0; i < 6; ++i) WriteCodes(backspace);
+}
+
+void DotPause() {
+  WaitHundredths(10);
+  WriteCodes(".");
+}
+
+void ShowReport(const Text& title, const Text& first, const Text& second) {
+  WriteCodesLn(title);
+  BlankLine();
+  WriteCodesLn(first);
+  WriteCodesLn(second);
+  BlankLine();
+  PauseMore();
+}
+
+void ShutDown() {
+  LineCursor();
+  WriteCodes("`r0`c");
+  RestoreScreen();
+  EndProgram(0, EndKind::kRestored);
+}
+
+}  // namespace vedadudu

@@ -1,0 +1,40 @@
+// The entry point's start-up, the main menu and the screen routines every
+// installer flow uses.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace vedadudu {
+
+struct MenuState {
+  // The chooser's row, counted from 1. Kept across passes so the check mark
+  // comes back where the operator left it.
+  std::int16_t MenuRow = 1;
+};
+extern MenuState menu_state;
+
+// Start-up and the menu loop. Never returns: every end unwinds as a ProgramEnd.
+[[noreturn]] void RunProgram();
+
+// One pass: hide the cursor, draw the menu, read the choice and run it.
+void MenuPass();
+void DrawMenu();
+
+// The directory of the running program, ending in a separator.
+Text FindProgramDir();
+
+// Lets the operator pick one character of `keys` (one per screen row from
+// first_row, in `column`) with a check mark; returns it, or 27 for Esc.
+char ChooseKey(const Text& keys, int column, int first_row, int initial_row);
+
+void PauseMore();
+void DotPause();
+void ShowReport(const Text& title, const Text& first, const Text& second);
+[[noreturn]] void ShutDown();
+
+// WriteCodesLn of the empty text.
+void BlankLine();
+
+}  // namespace vedadudu

@@ -1,0 +1,80 @@
+#include "installer/uninstall.h"
+
+#include "files/file_probes.h"
+#include "installer/addon_list.h"
+#include "installer/host_dir.h"
+#include "installer/installer_state.h"
+#include "installer/menu.h"
+#include "output/writer.h"
+#include "platform/console.h"
+#include "platform/program_end.h"
+#include "support/support.h"
+
+namespace vedadudu {
+
+namespace {
+
+constexpr std::int32_t kDeletePause = 10;
+
+// The add-on's files, looked for in the current directory: the operator runs
+// the program from the add-on's directory.
+constexpr const char* kAddonFiles[] = {
+    "HOOPALAY.exe", "HOOPALAY.doc", "file_id.diz", "3rdparty.txt", "VEDADudu.exe", "VEDADudu.cfg",
+};
+
+}  // namespace
+
+void DeleteWithNotice(const Text& name) {
+  WriteCodes("  `0Deleting \"" + name + "\"....");
+  WaitHundredths(kDeletePause);
+  DeleteIfExists(name);
+  // A file that could not be erased leaves its error pending: this write's
+  // check ends the program with the report before "Ok!" is shown.
+  WriteCodesLn("`%Ok!");
+}
+
+void RunUninstall() {
+  ConGoto(1, 10);
+  if (!LocateListDir()) return;
+  WriteCodes("  `0Examining 3RDPARTY.DAT file.");
+  DotPause();
+  DotPause();
+  BlankLine();
+  BlankLine();
+  if (!RewriteWithoutEntry()) {
+    BlankLine();
+    ShowReport("  `4YEOW!  AN ERROR!",
+               "  `0Zorbo Plum's Hoopalay `2 has not been installed yet! Geez! Give",
+               "  the game a chance first, ok?");
+    return;
+  }
+  BlankLine();
+  WriteCodesLn("  `4Zorbo Plum's Hoopalay is successfully un-installed.  ");
+  BlankLine();
+  WriteCodesLn("  `0But why did you do it?!  Check `%HOOPALAY.DOC `0for ways to contact the");
+  WriteCodesLn("  author, Ned Quarle, and explain your case!  `0Remember, software");
+  WriteCodesLn("  doesn't get better without suggestions from those that use it.");
+  BlankLine();
+  PauseMore();
+  WriteCodesLn("`c  `2Would you also like to use the `4Auto Deletion`2 option?  It will");
+  WriteCodes("  carefully delete all files associated with Zorbo Plum's Hoopalay. ");
+  ConWriteLn();
+  WriteCodesLn("  `0(If you have your Hoopalay files in your LORD dir, only say yes if you");
+  WriteCodesLn("  don't mind losing your 3rdparty.txt file)");
+  BlankLine();
+  LineCursor();
+  WriteCodes(" `2Press \"`$$`2\" to delete.  Any other key to abort this option: ");
+  installer.ChoiceKey = static_cast<char>(ConReadKey());
+  WriteCodesLn(Text(std::string(1, installer.ChoiceKey)));
+  BlankLine();
+  if (installer.ChoiceKey != '$') return;
+  for (const char* name : kAddonFiles) DeleteWithNotice(name);
+  DeleteWithNotice(installer.LordDir + "HOOPALAY.dat");
+  BlankLine();
+  WriteCodesLn("  `%ALL DONE.  `0Goodbye.  <`2sniff`0>");
+  BlankLine();
+  LineCursor();
+  EndProgram(0, EndKind::kLastScreen);
+}
+
+}  // namespace vedadudu

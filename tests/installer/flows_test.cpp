@@ -1,0 +1,188 @@
+// The install and uninstall flows from the menu, in process: scripted keys,
+// a fake clock and a temporary LORD directory.
+#include "installer/addon_list.h"
+#include "installer/menu.h"
+#include "platform/program_path.h"
+#include "installer_test_support.h"
+
+namespace vedadudu {
+namespace {
+
+using testing::Dos;
+using testing::ReadFile;
+using testing::RowTrimmed;
+using testing::WriteFile;
+
+const std::string kHostList = Dos({"; LORD's list", "C:\\DOORS\\OTHER.EXE *", "`2Other `0Place"});
+
+class FlowsTest : public testing::InstallerTest {
+ protected:
+  void SetUp() override {
+    InstallerTest::SetUp();
+    program_path_state.path_override = Addon("vedadudu");
+  }
+  void TearDown() override {
+    program_path_state = ProgramPathState{};
+    InstallerTest::TearDown();
+  }
+  // What the operator types at the directory prompt: the LORD directory in
+  // lower case, then Enter.
+  void TypeLordDir() {
+    std::string typed = LordPrefix();
+    for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    keys.Type(typed + "\r");
+  }
+  std::string Entry() const {
+    return Dos({addon_.string() + "/HOOPALAY.EXE *", kEntryMenuText});
+  }
+  std::string UpperLord() const {
+    std::string s = LordPrefix();
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }
+  bool ScreenHas(std::string_view text) const { return ScreenText().find(text) != std::string::npos; }
+};
+
+TEST_F(FlowsTest, InstallAppendsTheEntryAnnouncesAndEnds) {
+  MakeLord(kHostList);
+  WriteFile(Lord("LOGNOW.TXT"), Dos({"news"}));
+  keys.Type("i");
+  TypeLordDir();
+  keys.Type("\r ");  // Enter at the question: announce; a key at <MORE>
+  const auto end = Run([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_EQ(end->kind, EndKind::kRestored);
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+  EXPECT_EQ(ReadFile(Addon("VEDADUDU.CFG")), UpperLord() + "\r\n");
+  EXPECT_GT(ReadFile(Lord("LOGNOW.TXT")).size(), 10U);
+  EXPECT_EQ(ScreenText(), "loading..");  // ShutDown put the start-up screen back
+}
+
+TEST_F(FlowsTest, InstallShowsEachStep) {
+  MakeLord(kHostList);
+  keys.Type("i");
+  TypeLordDir();
+  keys.Type("n");
+  const auto end = Run([] { RunProgram(); });  // the keys run out at <MORE>
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, EndKind::kInputEnded);
+  EXPECT_TRUE(ScreenHas("  That path is....VERIFIED!")) << ScreenText();
+  EXPECT_TRUE(ScreenHas("  Examining 3RDPARTY.DAT file...\n\n  (1) Other Place\n\n  Everything looks good!"))
+      << ScreenText();
+  EXPECT_TRUE(ScreenHas("  Choice [Y] : N\n\n  Successfully installed Zorbo Plum's Hoopalay."));
+  EXPECT_TRUE(ScreenHas("<MORE>"));
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+}
+
+TEST_F(FlowsTest, SecondInstallFindsTheEntryAndChangesNothing) {
+  MakeLord(kHostList + Entry());
+  WriteFile(Addon("VEDADUDU.CFG"), LordPrefix() + "\r\n");
+  keys.Type("i\r ");  // Enter keeps the remembered directory
+  const auto end = Run([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, EndKind::kInputEnded);  // back at the menu
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+  EXPECT_EQ(console.screen.CharAt(1, 5), 251);
+}
+
+TEST_F(FlowsTest, SecondInstallReportsWoahBaby) {
+  MakeLord(kHostList + Entry());
+  WriteFile(Addon("VEDADUDU.CFG"), LordPrefix() + "\r\n");
+  keys.Type("i\r");
+  (void)Run([] { RunProgram(); });
+  EXPECT_TRUE(ScreenHas("  (2) Look For Zorbo Plum's Hoopalay\n\n  WOAH BABY!")) << ScreenText();
+}
+
+TEST_F(FlowsTest, InstallWithoutTheListReportsAndStillRemembersTheDirectory) {
+  MakeLord({}, /*with_list=*/false);
+  keys.Type("i");
+  TypeLordDir();
+  (void)Run([] { RunProgram(); });
+  EXPECT_TRUE(ScreenHas("  ERROR MAN!")) << ScreenText();
+  EXPECT_EQ(ReadFile(Addon("VEDADUDU.CFG")), UpperLord() + "\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Lord("3RDPARTY.DAT")));
+}
+
+TEST_F(FlowsTest, AWrongDirectoryIsAskedForAgain) {
+  MakeLord(kHostList);
+  keys.Type("i");
+  keys.Type(tree_.prefix() + "nowhere/\r");  // wrong
+  keys.Type("\r");                          // Enter on the same wrong answer
+  keys.Type(LordPrefix().substr(0, LordPrefix().size() - 1) + "\r");  // no final separator: wrong too
+  TypeLordDir();
+  keys.Type("n ");
+  const auto end = Run([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+}
+
+TEST_F(FlowsTest, UninstallWithAutoDeletion) {
+  MakeLord(kHostList + Entry());
+  WriteFile(Addon("VEDADUDU.CFG"), LordPrefix() + "\r\n");
+  for (const char* name : {"HOOPALAY.EXE", "HOOPALAY.DOC", "FILE_ID.DIZ", "3RDPARTY.TXT", "VEDADUDU.EXE"}) {
+    WriteFile(Addon(name), "x");
+  }
+  WriteFile(Addon("KEEP.ME"), "x");
+  WriteFile(Lord("HOOPALAY.DAT"), "x");
+  keys.Type("u $");
+  const auto end = Run([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_EQ(end->kind, EndKind::kLastScreen);
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(addon_)) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"KEEP.ME"});
+  EXPECT_FALSE(std::filesystem::exists(Lord("HOOPALAY.DAT")));
+  EXPECT_TRUE(ScreenHas("  Deleting \"HOOPALAY.exe\"....Ok!")) << ScreenText();
+  EXPECT_TRUE(ScreenHas("  Deleting \"" + LordPrefix() + "HOOPALAY.dat\"....Ok!"));
+  EXPECT_TRUE(ScreenHas("  ALL DONE.  Goodbye.  <sniff>"));
+}
+
+TEST_F(FlowsTest, UninstallDeclinedKeepsTheFilesAndGoesBackToTheMenu) {
+  MakeLord(kHostList + Entry());
+  WriteFile(Addon("VEDADUDU.CFG"), LordPrefix() + "\r\n");
+  WriteFile(Addon("HOOPALAY.EXE"), "x");
+  keys.Type("u \x1b");
+  const auto end = Run([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, EndKind::kInputEnded);
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList);
+  EXPECT_TRUE(std::filesystem::exists(Addon("HOOPALAY.EXE")));
+  EXPECT_EQ(RowTrimmed(5), "\xFB (I)nstall Zorbo Plum's Hoopalay to LORD's I G M Section");
+}
+
+TEST_F(FlowsTest, UninstallWhenNotListed) {
+  MakeLord(kHostList);
+  WriteFile(Addon("VEDADUDU.CFG"), LordPrefix() + "\r\n");
+  keys.Type("u");
+  (void)Run([] { RunProgram(); });
+  EXPECT_TRUE(ScreenHas("  Attempting to locate 3RDPARTY.DAT file...  Examining 3RDPARTY.DAT file...")) << ScreenText();
+  EXPECT_TRUE(ScreenHas("  (3) Other Place"));
+  EXPECT_TRUE(ScreenHas("  YEOW!  AN ERROR!"));
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList);
+}
+
+TEST_F(FlowsTest, AReadOnlyFileStopsTheAutoDeletionWithTheRuntimeError) {
+  MakeLord(kHostList + Entry());
+  WriteFile(Addon("VEDADUDU.CFG"), LordPrefix() + "\r\n");
+  WriteFile(Addon("HOOPALAY.EXE"), "x");
+  WriteFile(Addon("HOOPALAY.DOC"), "x");
+  WriteFile(Addon("FILE_ID.DIZ"), "x");
+  std::filesystem::permissions(Addon("HOOPALAY.DOC"), std::filesystem::perms::owner_read);
+  keys.Type("u $");
+  const auto end = Run([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 5);
+  EXPECT_EQ(end->kind, EndKind::kLastScreen);
+  EXPECT_FALSE(std::filesystem::exists(Addon("HOOPALAY.EXE")));
+  EXPECT_TRUE(std::filesystem::exists(Addon("HOOPALAY.DOC")));
+  EXPECT_TRUE(std::filesystem::exists(Addon("FILE_ID.DIZ")));
+  EXPECT_TRUE(ScreenHas("  Deleting \"HOOPALAY.doc\"....\nRuntime error 5 at erase HOOPALAY.doc.")) << ScreenText();
+  EXPECT_FALSE(ScreenHas("Deleting \"file_id.diz\""));
+}
+
+}  // namespace
+}  // namespace vedadudu

@@ -1,0 +1,135 @@
+#include "installer/menu.h"
+
+#include "platform/ascii.h"
+#include "platform/console.h"
+#include "platform/program_path.h"
+#include "installer_test_support.h"
+
+namespace vedadudu {
+namespace {
+
+using testing::RowTrimmed;
+using MenuTest = testing::InstallerTest;
+
+TEST_F(MenuTest, DrawsTheSevenLinesFromRowThree) {
+  installer.ProgramDir = "/opt/hoopalay/";
+  DrawMenu();
+  EXPECT_EQ(RowTrimmed(1), "");
+  EXPECT_EQ(RowTrimmed(3), "              -=-=-=-=ZORBO PLUM'S CONFIG V1.0=-=-=-=-");
+  EXPECT_EQ(RowTrimmed(5), "  (I)nstall Zorbo Plum's Hoopalay to LORD's I G M Section");
+  EXPECT_EQ(RowTrimmed(6), "  (U)ninstall Zorbo Plum's Hoopalay from LORD's I G M Section");
+  EXPECT_EQ(RowTrimmed(7), "  (Q)uit To Dos");
+  EXPECT_EQ(RowTrimmed(9), "  Current Directory is /opt/hoopalay/.");
+  EXPECT_EQ(ConColumn(), 1);
+  EXPECT_EQ(ConRow(), 10);
+  struct Cell {
+    int column, row, fore;
+  };
+  for (const auto& c : {Cell{15, 3, colour::kGreen}, Cell{23, 3, colour::kLightGreen},
+                        Cell{24, 3, colour::kGreen}, Cell{43, 3, colour::kWhite},
+                        Cell{3, 5, colour::kGreen}, Cell{4, 5, colour::kLightGreen},
+                        Cell{3, 6, colour::kGreen}, Cell{3, 9, colour::kLightGreen},
+                        Cell{25, 9, colour::kWhite}, Cell{38, 9, colour::kLightGreen}}) {
+    EXPECT_EQ(console.screen.AttrAt(c.column, c.row), MakeAttribute(c.fore, 0, false))
+        << c.column << "," << c.row;
+  }
+}
+
+TEST_F(MenuTest, ChooseKeyRules) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    int start_row;
+    char result;
+    int row_after;
+  };
+  const Case cases[] = {
+      {"lower case letters choose", {'u'}, 1, 'U', 1},
+      {"a letter does not move the mark", {'Q'}, 2, 'Q', 2},
+      {"Enter takes the marked row", {13}, 2, 'U', 2},
+      {"space takes the marked row", {' '}, 3, 'Q', 3},
+      {"Up on row 1 wraps to 3", {0, scan::kUp, 13}, 1, 'Q', 3},
+      {"Down on row 3 wraps to 1", {0, scan::kDown, 13}, 3, 'I', 1},
+      {"PgUp is the scan code of I", {0, scan::kPgUp}, 3, 'I', 3},
+      {"PgDn is the scan code of Q", {0, scan::kPgDn}, 1, 'Q', 1},
+      {"Home, End, Left, Right and other keys are ignored",
+       {0, scan::kHome, 0, scan::kEnd, 0, scan::kLeft, 0, scan::kRight, 'x', '1', 13}, 2, 'U', 2},
+      {"Esc", {27}, 2, 27, 2},
+  };
+  for (const auto& c : cases) {
+    testing::ResetAllModules();
+    ScriptedConsole script;
+    for (const int k : c.keys) script.Type({k});
+    console.backend = &script;
+    menu_state.MenuRow = static_cast<std::int16_t>(c.start_row);
+    EXPECT_EQ(ChooseKey("IUQ", 1, 5, 0), c.result) << c.name;
+    EXPECT_EQ(menu_state.MenuRow, c.row_after) << c.name;
+    EXPECT_EQ(script.keys_left(), 0U) << c.name;
+    for (int row = 5; row <= 7; ++row) {
+      EXPECT_EQ(console.screen.CharAt(1, row), ' ') << c.name << " mark left on row " << row;
+    }
+    EXPECT_EQ(ConColumn(), 2) << c.name;
+  }
+}
+
+TEST_F(MenuTest, ChooseKeyDrawsTheMarkInTheColoursInForce) {
+  ConSetColor(colour::kLightGreen);
+  keys.Type({0, scan::kDown});
+  EXPECT_THROW((void)ChooseKey("IUQ", 1, 5, 0), ProgramEnd);  // the keys run out
+  EXPECT_EQ(console.screen.CharAt(1, 5), ' ');
+  EXPECT_EQ(console.screen.CharAt(1, 6), ascii::kCheckMark);
+  EXPECT_EQ(console.screen.AttrAt(1, 6), MakeAttribute(colour::kLightGreen, 0, false));
+  EXPECT_EQ(ChooseKey("", 1, 5, 0), 27);  // an empty set reads no key
+}
+
+TEST_F(MenuTest, PauseMoreBlanksItsPromptAndLeavesAnExtendedKeysScanCode) {
+  ConWrite("ab");
+  keys.Type({0, scan::kPgDn});
+  PauseMore();
+  EXPECT_EQ(RowTrimmed(1), "ab");
+  EXPECT_EQ(ConColumn(), 3);
+  EXPECT_EQ(ConReadKey(), scan::kPgDn);
+}
+
+TEST_F(MenuTest, ProgramDirIsTheDirectoryOfTheProgramsPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/opt/hoopalay/vedadudu", "/opt/hoopalay/"},
+      {"/opt/hoopalay/VEDADUDU.EXE", "/opt/hoopalay/"},
+      {"/vedadudu", "/"},
+      {"/a/very/long/directory/name/x", "/a/very/long/directory/name/"},
+  };
+  for (const auto& [path, dir] : cases) {
+    program_path_state.path_override = path;
+    EXPECT_EQ(FindProgramDir(), dir) << path;
+  }
+  program_path_state = ProgramPathState{};
+}
+
+TEST_F(MenuTest, QuitPutsBackTheScreenSavedAtStartUp) {
+  program_path_state.path_override = Addon("vedadudu");
+  keys.Type("q");
+  const auto end = Run([] { RunProgram(); });
+  program_path_state = ProgramPathState{};
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_EQ(end->kind, EndKind::kRestored);
+  EXPECT_EQ(ScreenText(), "loading..");
+  EXPECT_EQ(ConRow(), 2);
+  EXPECT_EQ(ConColumn(), 1);
+  EXPECT_EQ(console.screen.shape, CursorShape::kLine);
+}
+
+TEST_F(MenuTest, EscRedrawsAndTheMarkStaysWhereItWas) {
+  program_path_state.path_override = Addon("vedadudu");
+  keys.Type({0, scan::kDown, 27});
+  const auto end = Run([] { RunProgram(); });
+  program_path_state = ProgramPathState{};
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, EndKind::kInputEnded);
+  EXPECT_EQ(console.screen.CharAt(1, 6), ascii::kCheckMark);
+  EXPECT_EQ(RowTrimmed(9), "  Current Directory is " + addon_.string() + "/.");
+  EXPECT_EQ(console.screen.shape, CursorShape::kHidden);
+}
+
+}  // namespace
+}  // namespace vedadudu

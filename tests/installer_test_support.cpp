@@ -1,0 +1,50 @@
+#include "installer_test_support.h"
+
+#include <unistd.h>
+
+namespace vedadudu::testing {
+
+void InstallerTest::SetUp() {
+  ProgramTest::SetUp();
+  addon_ = tree_.path() / "hoopalay";
+  lord_ = tree_.path() / "lord";
+  std::filesystem::create_directories(addon_);
+  std::filesystem::create_directories(lord_);
+  old_cwd_ = std::filesystem::current_path();
+  std::filesystem::current_path(addon_);
+  installer.ProgramDir = addon_.string() + "/";
+}
+
+void InstallerTest::TearDown() {
+  std::filesystem::current_path(old_cwd_);
+  ProgramTest::TearDown();
+}
+
+void InstallerTest::MakeLord(std::string_view list_bytes, bool with_list) {
+  WriteFile(Lord("LORD.EXE"), "MZ");
+  if (with_list) WriteFile(Lord("3RDPARTY.DAT"), list_bytes);
+}
+
+std::string InstallerTest::ScreenText() {
+  std::string text;
+  int last = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (!RowTrimmed(row).empty()) last = row;
+  }
+  for (int row = 1; row <= last; ++row) {
+    text += RowTrimmed(row);
+    if (row < last) text += '\n';
+  }
+  return text;
+}
+
+std::string Dos(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (const auto line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace vedadudu::testing

@@ -1,0 +1,54 @@
+// A fixture for the installer's flows: modules at their program-start state,
+// scripted keys, a fake clock, and a temporary tree holding the add-on's
+// directory (the current directory during the test) and a LORD directory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "installer/installer_state.h"
+#include "platform/program_end.h"
+#include "test_support.h"
+
+namespace vedadudu::testing {
+
+class InstallerTest : public ProgramTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  [[nodiscard]] std::filesystem::path Addon(std::string_view name = "") const { return addon_ / name; }
+  [[nodiscard]] std::filesystem::path Lord(std::string_view name = "") const { return lord_ / name; }
+  // The LORD directory as the operator types it, with its final separator.
+  [[nodiscard]] std::string LordPrefix() const { return lord_.string() + "/"; }
+
+  // A LORD directory with LORD.EXE and, when given, 3RDPARTY.DAT.
+  void MakeLord(std::string_view list_bytes = {}, bool with_list = true);
+
+  // Runs `flow` until it ends the program or returns; the ProgramEnd if any.
+  template <typename Flow>
+  std::optional<ProgramEnd> Run(Flow flow) {
+    try {
+      flow();
+    } catch (const ProgramEnd& end) {
+      return end;
+    }
+    return std::nullopt;
+  }
+
+  // Every screen row, trimmed, joined with "\n" (trailing empty rows dropped).
+  [[nodiscard]] static std::string ScreenText();
+
+  TempDir tree_;
+  std::filesystem::path addon_;
+  std::filesystem::path lord_;
+
+ private:
+  std::filesystem::path old_cwd_;
+};
+
+// DOS text: each line followed by CR LF.
+std::string Dos(std::initializer_list<std::string_view> lines);
+
+}  // namespace vedadudu::testing
