@@ -18,8 +18,12 @@ class InstallerTest : public ProgramTest {
   void SetUp() override;
   void TearDown() override;
 
-  [[nodiscard]] std::filesystem::path Addon(std::string_view name = "") const { return addon_ / name; }
-  [[nodiscard]] std::filesystem::path Lord(std::string_view name = "") const { return lord_ / name; }
+  [[nodiscard]] std::filesystem::path Addon(std::string_view name = "") const {
+    return addon_ / name;
+  }
+  [[nodiscard]] std::filesystem::path Lord(std::string_view name = "") const {
+    return lord_ / name;
+  }
   // The LORD directory as the operator types it, with its final separator.
   [[nodiscard]] std::string LordPrefix() const { return lord_.string() + "/"; }
 

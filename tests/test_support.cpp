@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/dos_names.h"
+#include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "platform/io_error.h"
 #include "platform/program_path.h"
@@ -32,6 +33,7 @@ void ResetAllModules() {
   dos_names_state = DosNamesState{};
   dos::dos_state = dos::DosState{};
   share_state = ShareState{};
+  drive_map_state = DriveMapState{};
   program_path_state = ProgramPathState{};
   installer = InstallerState{};
   menu_state = MenuState{};

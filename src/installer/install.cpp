@@ -45,7 +45,8 @@ void RunInstall() {
   const bool listed = ScanForEntry();
   BlankLine();
   if (listed) {
-    ShowReport("  `%WOAH BABY!`2", "  Zorbo Plum's Hoopalay appears to already be installed.  Please",
+    ShowReport("  `%WOAH BABY!`2",
+               "  Zorbo Plum's Hoopalay appears to already be installed.  Please",
                "  uninstall before using this option.");
     return;
   }

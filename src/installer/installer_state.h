@@ -7,7 +7,7 @@
 namespace vedadudu {
 
 struct InstallerState {
-  Text ProgramDir;            // set once at start-up; ends with a separator
+  Text ProgramDir;              // set once at start-up; ends with a separator
   Text LordDir = "C:\\LORD\\";  // a plain prefix of every host file name
   char ChoiceKey = 0;
 };

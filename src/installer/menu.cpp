@@ -1,6 +1,11 @@
 #include "installer/menu.h"
 
+#include <unistd.h>  // environ
+
 #include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "installer/install.h"
 #include "installer/installer_state.h"
@@ -8,6 +13,7 @@
 #include "output/writer.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
+#include "platform/drive_map.h"
 #include "platform/program_end.h"
 #include "platform/program_path.h"
 #include "support/support.h"
@@ -33,12 +39,25 @@ void EraseMark() {
   ConWriteChar(ascii::kSpace);
 }
 
+// Bad drive settings are shown once, before the menu, and wait for a key so
+// the operator reads them; the program goes on without those drives.
+void ReportDriveSettings(const std::vector<std::string>& messages) {
+  if (messages.empty()) return;
+  for (const std::string& message : messages) WriteCodesLn("`@" + Text(message));
+  PauseMore();
+  ConWriteLn();
+  ConSetColor(Screen::kStartAttribute & 15);
+  ConSetBack(0);
+}
+
 }  // namespace
 
 void BlankLine() { WriteCodesLn(""); }
 
 void RunProgram() {
   InitSupport();
+  const char* home = std::getenv("HOME");
+  ReportDriveSettings(LoadDriveMap(environ, ProgramHostDir(), home != nullptr ? home : ""));
   WriteCodesLn("loading..");
   SaveScreen();
   installer.ProgramDir = FindProgramDir();
@@ -73,7 +92,7 @@ void MenuPass() {
   }
 }
 
-Text FindProgramDir() {
+std::string ProgramHostDir() {
   // The directory part of the program's path, whatever the executable is
   // called: cutting a fixed length would cut into the directory once the file
   // is not named VEDADUDU.EXE.
@@ -83,6 +102,8 @@ Text FindProgramDir() {
   if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
   return dir;
 }
+
+Text FindProgramDir() { return HostDirToDosForm(ProgramHostDir()); }
 
 char ChooseKey(const Text& keys, int column, int first_row, int initial_row) {
   if (initial_row != 0) menu_state.MenuRow = static_cast<std::int16_t>(initial_row);
@@ -95,13 +116,16 @@ char ChooseKey(const Text& keys, int column, int first_row, int initial_row) {
     if (k == 0) {
       k = UpCase(ConReadKey());
       if (k == static_cast<char>(scan::kUp)) {
-        menu_state.MenuRow = menu_state.MenuRow == 1 ? count : static_cast<std::int16_t>(menu_state.MenuRow - 1);
+        menu_state.MenuRow =
+            menu_state.MenuRow == 1 ? count : static_cast<std::int16_t>(menu_state.MenuRow - 1);
         EraseMark();
         DrawMark(column, first_row);
         continue;
       }
       if (k == static_cast<char>(scan::kDown)) {
-        menu_state.MenuRow = menu_state.MenuRow == count ? std::int16_t{1} : static_cast<std::int16_t>(menu_state.MenuRow + 1);
+        menu_state.MenuRow = menu_state.MenuRow == count
+                                 ? std::int16_t{1}
+                                 : static_cast<std::int16_t>(menu_state.MenuRow + 1);
         EraseMark();
         DrawMark(column, first_row);
         continue;

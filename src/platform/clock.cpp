@@ -1,8 +1,8 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <algorithm>
 
 namespace vedadudu {
 

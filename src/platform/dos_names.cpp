@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/drive_map.h"
 #include "platform/file_system.h"
 
 namespace vedadudu {
@@ -52,7 +53,7 @@ std::optional<std::string> MatchComponent(const std::string& directory, const st
 
 }  // namespace
 
-std::string DriveDirectory(char /*drive_letter*/) { return "/"; }
+std::string DriveDirectory(char drive_letter) { return DriveRoot(drive_letter); }
 
 HostName ResolveDosName(std::string_view dos_name) {
   HostName out;
@@ -64,6 +65,13 @@ HostName ResolveDosName(std::string_view dos_name) {
   std::size_t at = 0;
   if (name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0])) {
     directory = DriveDirectory(name[0]);
+    if (directory.empty()) {
+      // A drive that is not mapped while others are: there is no such path.
+      out.path = name;
+      out.leaf = name;
+      out.status = NameStatus::kPathMissing;
+      return out;
+    }
     at = 2;
   } else if (!name.empty() && name[0] == '/') {
     directory = "/";

@@ -2,7 +2,7 @@
 //
 // The program's file names are DOS names: `\` and `/` both separate
 // directories, a leading drive letter and colon stands for a host directory
-// (the root of the file system), and a name without a leading separator is
+// (the root of the file system, or the directory the drive map gives it), and a name without a leading separator is
 // relative to the process's current directory. Letters match without regard
 // to case, one component at a time: a component that exists as spelled is
 // taken as it is; otherwise the host entries that differ from it only in the
@@ -41,8 +41,8 @@ struct HostName {
   std::string leaf;       // the last component as the host (or the program) spells it
 };
 
-// The host directory a drive letter stands for, ending in '/'. The one place
-// where a drive map would plug in; today every drive is the root.
+// The host directory a drive letter stands for, ending in '/' (the drive
+// map's answer; the root when nothing is mapped), or "" for an unmapped drive.
 std::string DriveDirectory(char drive_letter);
 
 // Resolves a DOS name against the host's directories. Records the host

@@ -1,5 +1,8 @@
 #include "platform/file_system.h"
 
+#include <climits>
+#include <cstdlib>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -168,6 +171,13 @@ int PosixFileSystem::TestLock(int fd, LockType type, std::int64_t start, std::in
 FileSystem& CurrentFileSystem() {
   static PosixFileSystem posix;
   return file_system_state.fs != nullptr ? *file_system_state.fs : posix;
+}
+
+int FileSystem::RealPath(const std::string& path, std::string& resolved) {
+  char buffer[PATH_MAX];
+  if (realpath(path.c_str(), buffer) == nullptr) return -errno;
+  resolved = buffer;
+  return 0;
 }
 
 }  // namespace vedadudu

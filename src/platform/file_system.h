@@ -59,6 +59,9 @@ class FileSystem {
   // stop a lock of `type` on the range.
   virtual int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
                        bool& held) = 0;
+  // The absolute path with every symbolic link, "." and ".." resolved.
+  // Wrappers that do not override it see the host's answer.
+  virtual int RealPath(const std::string& path, std::string& resolved);
 };
 
 // The host's own file system.

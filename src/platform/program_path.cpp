@@ -1,8 +1,9 @@
 #include "platform/program_path.h"
 
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace vedadudu {
 

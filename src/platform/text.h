@@ -16,8 +16,8 @@ class Text {
 
   Text() = default;
   Text(std::string_view s) : bytes_(s.substr(0, kMaxLength)) {}  // NOLINT: texts convert freely
-  Text(const char* s) : Text(std::string_view(s)) {}              // NOLINT
-  Text(const std::string& s) : Text(std::string_view(s)) {}       // NOLINT
+  Text(const char* s) : Text(std::string_view(s)) {}             // NOLINT
+  Text(const std::string& s) : Text(std::string_view(s)) {}      // NOLINT
 
   [[nodiscard]] std::size_t size() const { return bytes_.size(); }
   [[nodiscard]] bool empty() const { return bytes_.empty(); }

@@ -30,8 +30,8 @@ TEST_F(AddonListTest, ScanListsMenuTextsNumberedAndSkipsComments) {
 }
 
 TEST_F(AddonListTest, ScanStopsAtTheAddonsEntryInAnyCase) {
-  MakeLord(Dos({"X.EXE", "`2First", "/hoop/HOOPALAY.EXE *", "`%l`9OOK `%f`9OR `%z`9ORBO `%p`9LUM'S `%h`9OOPALAY",
-                "Y.EXE", "`2Never listed"}));
+  MakeLord(Dos({"X.EXE", "`2First", "/hoop/HOOPALAY.EXE *",
+                "`%l`9OOK `%f`9OR `%z`9ORBO `%p`9LUM'S `%h`9OOPALAY", "Y.EXE", "`2Never listed"}));
   EXPECT_TRUE(ScanForEntry());
   EXPECT_EQ(RowTrimmed(1), "  (1) First");
   EXPECT_EQ(RowTrimmed(2), "  (2) lOOK fOR zORBO pLUM'S hOOPALAY");
@@ -48,9 +48,13 @@ TEST_F(AddonListTest, ScanEdgeFiles) {
       {"empty file", "", {""}},
       {"command line without menu text", Dos({"; c", "LAST.EXE"}), {"  (1)"}},
       // A blank line where a command line is expected is skipped like a comment.
-      {"stray blank line", Dos({"A.EXE", "`2Alpha", "", "B.EXE", "`2Beta"}), {"  (1) Alpha", "  (2) Beta"}},
+      {"stray blank line",
+       Dos({"A.EXE", "`2Alpha", "", "B.EXE", "`2Beta"}),
+       {"  (1) Alpha", "  (2) Beta"}},
       {"LF-only lines", "A.EXE\n`2Alpha\nB.EXE\n`2Beta\n", {"  (1) Alpha", "  (2) Beta"}},
-      {"Ctrl-Z ends the text", Dos({"A.EXE", "`2Alpha"}) + "\x1a" + Dos({"B.EXE", "`2Beta"}), {"  (1) Alpha", ""}},
+      {"Ctrl-Z ends the text",
+       Dos({"A.EXE", "`2Alpha"}) + "\x1a" + Dos({"B.EXE", "`2Beta"}),
+       {"  (1) Alpha", ""}},
   };
   for (const auto& c : cases) {
     testing::ResetAllModules();
@@ -69,8 +73,7 @@ TEST_F(AddonListTest, AppendWritesTheTwoLinesAndEchoesThem) {
   addon_list.EntryCommand = "/HOOP/HOOPALAY.EXE *";
   addon_list.EntryMenuText = kEntryMenuText;
   AppendEntry();
-  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")),
-            Dos({"; c", "/HOOP/HOOPALAY.EXE *", kEntryMenuText}));
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), Dos({"; c", "/HOOP/HOOPALAY.EXE *", kEntryMenuText}));
   EXPECT_EQ(RowTrimmed(1), "  Appending Line 1: /HOOP/HOOPALAY.EXE *");
   EXPECT_EQ(RowTrimmed(2), "  Appending Line 2: Look For Zorbo Plum's Hoopalay");
   EXPECT_EQ(clock.slept(), 42);  // two pauses of 20 hundredths
@@ -85,9 +88,11 @@ TEST_F(AddonListTest, AppendStartsOnItsOwnLineAfterAnUnendedLastLine) {
 }
 
 TEST_F(AddonListTest, RewriteListsEveryLineAndDropsTheEntryWithItsMenuText) {
-  MakeLord(Dos({"; comment", kOtherEntry, "`2Other", "c:\\hoop\\hoopalay.exe *", kEntryMenuText, "Z.EXE", "`2Zed"}));
+  MakeLord(Dos({"; comment", kOtherEntry, "`2Other", "c:\\hoop\\hoopalay.exe *", kEntryMenuText,
+                "Z.EXE", "`2Zed"}));
   EXPECT_TRUE(RewriteWithoutEntry());
-  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), Dos({"; comment", kOtherEntry, "`2Other", "Z.EXE", "`2Zed"}));
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")),
+            Dos({"; comment", kOtherEntry, "`2Other", "Z.EXE", "`2Zed"}));
   EXPECT_FALSE(std::filesystem::exists(Lord("3RDPARTY.HOL")));
   EXPECT_EQ(RowTrimmed(1), "  (1) ; comment");
   EXPECT_EQ(RowTrimmed(4), "  (4) c:\\hoop\\hoopalay.exe *");
@@ -105,13 +110,15 @@ TEST_F(AddonListTest, RewriteEdgeFiles) {
     std::string after;
   };
   const Case cases[] = {
-      {"two HOOPALAY.EXE lines in a row", Dos({"A", "HOOPALAY.EXE", "hoopalay.exe", "gone too", "kept"}), true,
-       Dos({"A", "kept"})},
+      {"two HOOPALAY.EXE lines in a row",
+       Dos({"A", "HOOPALAY.EXE", "hoopalay.exe", "gone too", "kept"}), true, Dos({"A", "kept"})},
       {"empty file", "", false, Dos({""})},
-      {"long lines are cut", Dos({long_line, "short"}), false, Dos({long_line.substr(0, 255), "short"})},
+      {"long lines are cut", Dos({long_line, "short"}), false,
+       Dos({long_line.substr(0, 255), "short"})},
       {"Ctrl-Z in the last block", Dos({"A", "B"}) + "\x1a" + "junk\r\n", false, Dos({"A", "B"})},
       {"no final line end", "; c\r\nX.EXE\r\n`2X", false, Dos({"; c", "X.EXE", "`2X"})},
-      {"LF-only lines", "; c\nHOOPALAY.EXE *\nmenu\nX.EXE\n`2X\n", true, Dos({"; c", "X.EXE", "`2X"})},
+      {"LF-only lines", "; c\nHOOPALAY.EXE *\nmenu\nX.EXE\n`2X\n", true,
+       Dos({"; c", "X.EXE", "`2X"})},
   };
   for (const auto& c : cases) {
     testing::ResetAllModules();
@@ -129,7 +136,8 @@ TEST_F(AddonListTest, RewriteKeepsTheHostsSpellingOfTheList) {
   EXPECT_TRUE(RewriteWithoutEntry());
   EXPECT_EQ(ReadFile(Lord("3rdParty.Dat")), Dos({"; c"}));
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(lord_)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(lord_))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"3rdParty.Dat", "LORD.EXE"}));
 }

@@ -44,7 +44,8 @@ TEST_F(AnnounceTest, BarKeepsExactlyEighteenLines) {
   };
   const Case cases[] = {
       {20, NumberedLines(3, 18) + kBarMessage},
-      {5, NumberedLines(3, 5) + Dos({"", "", "", "", "", "", "", "", "", "", "", "", ""}) + kBarMessage},
+      {5, NumberedLines(3, 5) + Dos({"", "", "", "", "", "", "", "", "", "", "", "", ""}) +
+              kBarMessage},
       {0, Dos({"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""}) + kBarMessage},
   };
   for (const auto& c : cases) {

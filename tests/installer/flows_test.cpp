@@ -2,8 +2,8 @@
 // a fake clock and a temporary LORD directory.
 #include "installer/addon_list.h"
 #include "installer/menu.h"
-#include "platform/program_path.h"
 #include "installer_test_support.h"
+#include "platform/program_path.h"
 
 namespace vedadudu {
 namespace {
@@ -32,15 +32,15 @@ class FlowsTest : public testing::InstallerTest {
     for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     keys.Type(typed + "\r");
   }
-  std::string Entry() const {
-    return Dos({addon_.string() + "/HOOPALAY.EXE *", kEntryMenuText});
-  }
+  std::string Entry() const { return Dos({addon_.string() + "/HOOPALAY.EXE *", kEntryMenuText}); }
   std::string UpperLord() const {
     std::string s = LordPrefix();
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
   }
-  bool ScreenHas(std::string_view text) const { return ScreenText().find(text) != std::string::npos; }
+  bool ScreenHas(std::string_view text) const {
+    return ScreenText().find(text) != std::string::npos;
+  }
 };
 
 TEST_F(FlowsTest, InstallAppendsTheEntryAnnouncesAndEnds) {
@@ -68,7 +68,8 @@ TEST_F(FlowsTest, InstallShowsEachStep) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->kind, EndKind::kInputEnded);
   EXPECT_TRUE(ScreenHas("  That path is....VERIFIED!")) << ScreenText();
-  EXPECT_TRUE(ScreenHas("  Examining 3RDPARTY.DAT file...\n\n  (1) Other Place\n\n  Everything looks good!"))
+  EXPECT_TRUE(ScreenHas(
+      "  Examining 3RDPARTY.DAT file...\n\n  (1) Other Place\n\n  Everything looks good!"))
       << ScreenText();
   EXPECT_TRUE(ScreenHas("  Choice [Y] : N\n\n  Successfully installed Zorbo Plum's Hoopalay."));
   EXPECT_TRUE(ScreenHas("<MORE>"));
@@ -108,8 +109,9 @@ TEST_F(FlowsTest, AWrongDirectoryIsAskedForAgain) {
   MakeLord(kHostList);
   keys.Type("i");
   keys.Type(tree_.prefix() + "nowhere/\r");  // wrong
-  keys.Type("\r");                          // Enter on the same wrong answer
-  keys.Type(LordPrefix().substr(0, LordPrefix().size() - 1) + "\r");  // no final separator: wrong too
+  keys.Type("\r");                           // Enter on the same wrong answer
+  keys.Type(LordPrefix().substr(0, LordPrefix().size() - 1) +
+            "\r");  // no final separator: wrong too
   TypeLordDir();
   keys.Type("n ");
   const auto end = Run([] { RunProgram(); });
@@ -121,7 +123,8 @@ TEST_F(FlowsTest, AWrongDirectoryIsAskedForAgain) {
 TEST_F(FlowsTest, UninstallWithAutoDeletion) {
   MakeLord(kHostList + Entry());
   WriteFile(Addon("VEDADUDU.CFG"), LordPrefix() + "\r\n");
-  for (const char* name : {"HOOPALAY.EXE", "HOOPALAY.DOC", "FILE_ID.DIZ", "3RDPARTY.TXT", "VEDADUDU.EXE"}) {
+  for (const char* name :
+       {"HOOPALAY.EXE", "HOOPALAY.DOC", "FILE_ID.DIZ", "3RDPARTY.TXT", "VEDADUDU.EXE"}) {
     WriteFile(Addon(name), "x");
   }
   WriteFile(Addon("KEEP.ME"), "x");
@@ -133,7 +136,8 @@ TEST_F(FlowsTest, UninstallWithAutoDeletion) {
   EXPECT_EQ(end->kind, EndKind::kLastScreen);
   EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList);
   std::vector<std::string> left;
-  for (const auto& e : std::filesystem::directory_iterator(addon_)) left.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(addon_))
+    left.push_back(e.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"KEEP.ME"});
   EXPECT_FALSE(std::filesystem::exists(Lord("HOOPALAY.DAT")));
   EXPECT_TRUE(ScreenHas("  Deleting \"HOOPALAY.exe\"....Ok!")) << ScreenText();
@@ -159,7 +163,9 @@ TEST_F(FlowsTest, UninstallWhenNotListed) {
   WriteFile(Addon("VEDADUDU.CFG"), LordPrefix() + "\r\n");
   keys.Type("u");
   (void)Run([] { RunProgram(); });
-  EXPECT_TRUE(ScreenHas("  Attempting to locate 3RDPARTY.DAT file...  Examining 3RDPARTY.DAT file...")) << ScreenText();
+  EXPECT_TRUE(
+      ScreenHas("  Attempting to locate 3RDPARTY.DAT file...  Examining 3RDPARTY.DAT file..."))
+      << ScreenText();
   EXPECT_TRUE(ScreenHas("  (3) Other Place"));
   EXPECT_TRUE(ScreenHas("  YEOW!  AN ERROR!"));
   EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList);
@@ -180,7 +186,8 @@ TEST_F(FlowsTest, AReadOnlyFileStopsTheAutoDeletionWithTheRuntimeError) {
   EXPECT_FALSE(std::filesystem::exists(Addon("HOOPALAY.EXE")));
   EXPECT_TRUE(std::filesystem::exists(Addon("HOOPALAY.DOC")));
   EXPECT_TRUE(std::filesystem::exists(Addon("FILE_ID.DIZ")));
-  EXPECT_TRUE(ScreenHas("  Deleting \"HOOPALAY.doc\"....\nRuntime error 5 at erase HOOPALAY.doc.")) << ScreenText();
+  EXPECT_TRUE(ScreenHas("  Deleting \"HOOPALAY.doc\"....\nRuntime error 5 at erase HOOPALAY.doc."))
+      << ScreenText();
   EXPECT_FALSE(ScreenHas("Deleting \"file_id.diz\""));
 }
 

@@ -1,9 +1,9 @@
 #include "installer/menu.h"
 
+#include "installer_test_support.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/program_path.h"
-#include "installer_test_support.h"
 
 namespace vedadudu {
 namespace {
@@ -25,11 +25,11 @@ TEST_F(MenuTest, DrawsTheSevenLinesFromRowThree) {
   struct Cell {
     int column, row, fore;
   };
-  for (const auto& c : {Cell{15, 3, colour::kGreen}, Cell{23, 3, colour::kLightGreen},
-                        Cell{24, 3, colour::kGreen}, Cell{43, 3, colour::kWhite},
-                        Cell{3, 5, colour::kGreen}, Cell{4, 5, colour::kLightGreen},
-                        Cell{3, 6, colour::kGreen}, Cell{3, 9, colour::kLightGreen},
-                        Cell{25, 9, colour::kWhite}, Cell{38, 9, colour::kLightGreen}}) {
+  for (const auto& c :
+       {Cell{15, 3, colour::kGreen}, Cell{23, 3, colour::kLightGreen}, Cell{24, 3, colour::kGreen},
+        Cell{43, 3, colour::kWhite}, Cell{3, 5, colour::kGreen}, Cell{4, 5, colour::kLightGreen},
+        Cell{3, 6, colour::kGreen}, Cell{3, 9, colour::kLightGreen}, Cell{25, 9, colour::kWhite},
+        Cell{38, 9, colour::kLightGreen}}) {
     EXPECT_EQ(console.screen.AttrAt(c.column, c.row), MakeAttribute(c.fore, 0, false))
         << c.column << "," << c.row;
   }
@@ -53,7 +53,10 @@ TEST_F(MenuTest, ChooseKeyRules) {
       {"PgUp is the scan code of I", {0, scan::kPgUp}, 3, 'I', 3},
       {"PgDn is the scan code of Q", {0, scan::kPgDn}, 1, 'Q', 1},
       {"Home, End, Left, Right and other keys are ignored",
-       {0, scan::kHome, 0, scan::kEnd, 0, scan::kLeft, 0, scan::kRight, 'x', '1', 13}, 2, 'U', 2},
+       {0, scan::kHome, 0, scan::kEnd, 0, scan::kLeft, 0, scan::kRight, 'x', '1', 13},
+       2,
+       'U',
+       2},
       {"Esc", {27}, 2, 27, 2},
   };
   for (const auto& c : cases) {

@@ -65,7 +65,7 @@ TEST_F(ConsoleTest, GotoIgnoresPositionsOffTheScreen) {
 }
 
 TEST_F(ConsoleTest, ColoursAndBlink) {
-  ConSetBack(9);  // mod 8: blue
+  ConSetBack(9);    // mod 8: blue
   ConSetColor(20);  // 20 mod 16 = red, blinking
   EXPECT_EQ(console.screen.attribute, MakeAttribute(colour::kRed, colour::kBlue, true));
   ConSetColor(2);  // clears blink, keeps the background

@@ -1,8 +1,8 @@
 #include "support/support.h"
 
 #include "platform/console.h"
-#include "platform/signals.h"
 #include "platform/program_end.h"
+#include "platform/signals.h"
 #include "test_support.h"
 
 namespace vedadudu {
