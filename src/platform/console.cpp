@@ -84,8 +84,8 @@ void ConClear() {
 
 void ConClearEol() {
   Output([] {
-    FillCells(Screen::Offset(S().column, S().row), Screen::Offset(1, S().row) + kScreenColumns * 2,
-              S().attribute);
+    FillCells(Screen::Offset(S().column, S().row),
+              Screen::Offset(1, S().row) + std::size_t{kScreenColumns} * 2, S().attribute);
   });
 }
 
