@@ -47,8 +47,9 @@ struct TextRec;
 using TextFunc = std::uint16_t (*)(TextRec&);
 
 struct TextRec {
-  TextRec() = default;
-  // The buffer pointer points into the record itself.
+  // The buffer pointer points into the record itself; it is set once the
+  // buffer, the last member, has been initialised.
+  TextRec() { buf_ptr = buffer.data(); }
   TextRec(const TextRec&) = delete;
   TextRec& operator=(const TextRec&) = delete;
 
@@ -58,7 +59,7 @@ struct TextRec {
   std::uint16_t reserved = 0;
   std::uint16_t buf_pos = 0;
   std::uint16_t buf_end = 0;
-  std::uint8_t* buf_ptr = buffer.data();
+  std::uint8_t* buf_ptr = nullptr;
   TextFunc open_func = nullptr;
   TextFunc inout_func = nullptr;
   TextFunc flush_func = nullptr;
