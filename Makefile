@@ -1,6 +1,9 @@
 # make        builds build/vedadudu (CMake preset "release")
 # make run    builds it and starts it in a fresh demo add-on directory, build/demo
-# make test   builds and runs every test, in the release and the sanitize preset
+# make test   builds and runs every test, in the release and the sanitize preset,
+#             then runs each fuzz target for FUZZ_TEST_SECONDS (5) on its corpus
+# make fuzz   builds the fuzz targets (preset "fuzz", clang) and runs each for
+#             FUZZ_SECONDS (60); e.g. make fuzz FUZZ_SECONDS=600
 # make clean  removes build/
 #
 # Each target first checks the Debian packages it needs (scripts/ensure-deps).
@@ -10,8 +13,10 @@ PROGRAM    := $(BUILD)/vedadudu
 DEMO       := $(BUILD)/demo
 DEMO_ADDON := $(DEMO)/hoopalay
 DEMO_LORD  := $(DEMO)/lord
+FUZZ_SECONDS      ?= 60
+FUZZ_TEST_SECONDS ?= 5
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test clean fuzz fuzz-build
 
 all: build
 
@@ -38,6 +43,15 @@ test: build
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+	$(MAKE) --no-print-directory fuzz-build
+	scripts/run-fuzzers $(FUZZ_TEST_SECONDS)
+
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+
+fuzz: fuzz-build
+	scripts/run-fuzzers $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)
