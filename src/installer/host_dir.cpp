@@ -16,6 +16,7 @@ namespace {
 constexpr int kDirFieldLength = 60;
 
 Text ConfigPath() { return installer.ProgramDir + "VEDADUDU.CFG"; }
+Text ConfigHoldPath() { return installer.ProgramDir + "VEDADUDU.HOL"; }
 
 }  // namespace
 
@@ -31,11 +32,17 @@ void LoadLordDir() {
 }
 
 void SaveLordDir() {
+  // The new file is written whole beside the old one, and on the disk,
+  // before it takes the old one's place: a write that fails (a full disk)
+  // leaves the remembered directory as it was, and should the rename fail,
+  // the new one is complete in VEDADUDU.HOL.
   TextRec config;
-  TextAssign(config, ConfigPath());
+  TextAssign(config, ConfigHoldPath());
   TextRewrite(config);
   TextWriteLn(config, installer.LordDir);
   TextClose(config);
+  DeleteIfExists(ConfigPath());
+  FileRename(config, ConfigPath());
 }
 
 bool AskHostDir(const Text& prompt_line, const Text& probe_name) {

@@ -40,7 +40,16 @@ std::uint16_t DiskWrite(TextRec& f) {
   f.buf_end = 0;
   if (count == 0) return 0;
   std::uint16_t written = 0;
-  return Number(dos::Write(f.handle, f.buf_ptr, count, written));
+  const DosError e = dos::Write(f.handle, f.buf_ptr, count, written);
+  if (e != DosError::kNone && f.append_start >= 0) {
+    // What did reach the file is an incomplete part of the appended text:
+    // cut it off, so that a half-written line never joins the host's file.
+    std::int32_t at = 0;
+    if (dos::Seek(f.handle, f.append_start, dos::kSeekStart, at) == DosError::kNone) {
+      (void)dos::Write(f.handle, nullptr, 0, written);  // a write of no bytes cuts the file here
+    }
+  }
+  return Number(e);
 }
 
 // Written text stays in the buffer until it is full or the file is closed.
@@ -49,8 +58,8 @@ std::uint16_t DiskFlush(TextRec& /*f*/) { return 0; }
 std::uint16_t DiskClose(TextRec& f) { return Number(dos::Close(f.handle)); }
 
 // Cuts the file at the first Ctrl-Z among its last 128 bytes and leaves it
-// positioned at its end.
-DosError CutAtCtrlZ(std::uint16_t handle) {
+// positioned at its end, which `end` receives.
+DosError CutAtCtrlZ(std::uint16_t handle, std::int32_t& end) {
   std::int32_t size = 0;
   DosError e = dos::Seek(handle, 0, dos::kSeekEnd, size);
   if (e != DosError::kNone) return e;
@@ -71,12 +80,13 @@ DosError CutAtCtrlZ(std::uint16_t handle) {
     e = dos::Write(handle, nullptr, 0, written);  // a write of no bytes cuts the file here
     if (e != DosError::kNone) return e;
   }
-  return dos::Seek(handle, 0, dos::kSeekEnd, at);
+  return dos::Seek(handle, 0, dos::kSeekEnd, end);
 }
 
 std::uint16_t DiskOpen(TextRec& f) {
   f.close_func = DiskClose;
   f.flush_func = DiskFlush;
+  f.append_start = -1;
   DosError e = DosError::kNone;
   switch (f.mode) {
     case kFmInput:
@@ -90,10 +100,13 @@ std::uint16_t DiskOpen(TextRec& f) {
     default:
       e = dos::Open(f.name, dos::kAccessReadWrite | dos::kShareCompatibility, f.handle);
       if (e == DosError::kNone) {
-        e = CutAtCtrlZ(f.handle);
+        std::int32_t end = 0;
+        e = CutAtCtrlZ(f.handle, end);
         if (e != DosError::kNone) {
           dos::Close(f.handle);
           f.handle = dos::kNoHandle;
+        } else {
+          f.append_start = end;
         }
       }
       f.mode = kFmOutput;

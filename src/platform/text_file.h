@@ -66,6 +66,9 @@ struct TextRec {
   TextFunc close_func = nullptr;
   std::array<std::uint8_t, 16> user_data{};
   std::string name;  // the whole name, however long
+  // The disk device's: the file's length when it was opened for appending,
+  // or -1 for a file opened otherwise.
+  std::int32_t append_start = -1;
   std::array<std::uint8_t, kTextBufferSize> buffer{};
 };
 
@@ -77,7 +80,11 @@ void TextReset(TextRec& f);
 void TextRewrite(TextRec& f);
 // Opens the existing file for writing at its end. When a Ctrl-Z stands among
 // its last 128 bytes (the whole file when shorter), the file is first cut at
-// the first such Ctrl-Z. No line end is added.
+// the first such Ctrl-Z. No line end is added. When a write to the file
+// fails (a full disk takes part of it, or none), the file is cut back to the
+// length it had when it was opened here, so that a failed append leaves no
+// part of its text behind: the file holds its old text, or the old text and
+// everything appended.
 void TextAppend(TextRec& f);
 // TextAppend, and when the text then ends without a line end (a last byte
 // that is neither CR nor LF), writes CR LF first, so that the first line
