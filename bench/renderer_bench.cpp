@@ -1,0 +1,108 @@
+// Bytes sent to the terminal (xterm-256color) for the first menu and for one
+// keystroke in the directory field, as counters beside the renderer's time.
+// The screens are the program's own: the menu pass and the install's field
+// run on a back end that only keeps each screen the program waited on.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "installer/installer_state.h"
+#include "installer/menu.h"
+#include "platform/console.h"
+#include "platform/program_end.h"
+#include "platform/renderer.h"
+#include "platform/terminal_session.h"
+#include "support/support.h"
+#include "test_support.h"
+
+namespace vedadudu {
+namespace {
+
+// Keeps the screen shown at every key read; keys come from a script.
+class ScreenRecorder final : public ConsoleBackend {
+ public:
+  explicit ScreenRecorder(std::string_view keys) : keys_(keys.begin(), keys.end()) {}
+  void Present(const Screen& /*screen*/) override {}
+  int ReadKey(const Screen& screen) override {
+    waited_on.push_back(screen);
+    if (keys_.empty()) return kKeyInputEnded;
+    const auto k = static_cast<std::uint8_t>(keys_.front());
+    keys_.pop_front();
+    return k;
+  }
+  void Bell() override {}
+  std::vector<Screen> waited_on;
+
+ private:
+  std::deque<char> keys_;
+};
+
+// A typical add-on directory, as the README's example has it.
+constexpr const char* kProgramDir = "/srv/bbs/hoopalay/";
+
+// The screens the terminal is shown: the first menu, the directory field as
+// it opens after "I", and the field after one typed "X".
+struct Screens {
+  Screen menu;
+  Screen field_open;
+  Screen field_typed;
+};
+
+Screens RecordScreens() {
+  testing::ResetAllModules();
+  ScreenRecorder recorder("IX");
+  console.backend = &recorder;
+  InitSupport();
+  installer.ProgramDir = kProgramDir;
+  try {
+    MenuPass();
+  } catch (const ProgramEnd&) {
+    // The script ran out with the field still open.
+  }
+  testing::ResetAllModules();
+  const auto& w = recorder.waited_on;
+  return Screens{w.at(0), w.at(1), w.at(2)};
+}
+
+int VisibleCharacters(const Screen& s) {
+  int n = 0;
+  for (std::size_t i = 0; i < kScreenBytes; i += 2) n += s.cells[i] != ' ' && s.cells[i] != 0;
+  return n;
+}
+
+void BM_RenderFirstMenu(benchmark::State& state) {
+  const Screens screens = RecordScreens();
+  const TerminalDescription terminal = XtermDescription();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Rendered r = RenderScreen(std::nullopt, screens.menu, terminal.caps);
+    bytes = r.bytes.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["menu_bytes"] = static_cast<double>(bytes);
+  state.counters["session_start_bytes"] = static_cast<double>(SessionStartBytes(terminal).size());
+  state.counters["visible_chars"] = VisibleCharacters(screens.menu);
+}
+
+void BM_RenderFieldKeystroke(benchmark::State& state) {
+  const Screens screens = RecordScreens();
+  const TerminalCaps caps = XtermCaps();
+  const Rendered menu = RenderScreen(std::nullopt, screens.menu, caps);
+  const Rendered open = RenderScreen(menu.frame, screens.field_open, caps);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    Rendered r = RenderScreen(open.frame, screens.field_typed, caps);
+    bytes = r.bytes.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["keystroke_bytes"] = static_cast<double>(bytes);
+  state.counters["field_open_bytes"] = static_cast<double>(open.bytes.size());
+}
+
+BENCHMARK(BM_RenderFirstMenu);
+BENCHMARK(BM_RenderFieldKeystroke);
+
+}  // namespace
+}  // namespace vedadudu
