@@ -4,6 +4,9 @@
 #             then runs each fuzz target for FUZZ_TEST_SECONDS (5) on its corpus
 # make fuzz   builds the fuzz targets (preset "fuzz", clang) and runs each for
 #             FUZZ_SECONDS (60); e.g. make fuzz FUZZ_SECONDS=600
+# make bench  builds the preset "bench" and runs the benchmarks: Google
+#             Benchmark in-process, then bench/whole_process.py in a pty
+#             (docs/performance.md has the figures)
 # make clean  removes build/
 #
 # Each target first checks the Debian packages it needs (scripts/ensure-deps).
@@ -16,7 +19,7 @@ DEMO_LORD  := $(DEMO)/lord
 FUZZ_SECONDS      ?= 60
 FUZZ_TEST_SECONDS ?= 5
 
-.PHONY: all deps build run test clean fuzz fuzz-build
+.PHONY: all deps build run test clean fuzz fuzz-build bench
 
 all: build
 
@@ -52,6 +55,14 @@ fuzz-build: deps
 
 fuzz: fuzz-build
 	scripts/run-fuzzers $(FUZZ_SECONDS)
+
+# Timings, never part of make test.
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench --target vedadudu vedadudu_bench vedadudu_rewrite
+	$(BUILD)/bench/bench/vedadudu_bench
+	python3 bench/whole_process.py --program $(BUILD)/bench/vedadudu \
+	  --rewrite $(BUILD)/bench/bench/vedadudu_rewrite
 
 clean:
 	rm -rf $(BUILD)
