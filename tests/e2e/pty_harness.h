@@ -151,6 +151,8 @@ class PtyProgram {
   // Waits for the end, reading all output first.
   ExitStatus WaitForExit(milliseconds timeout = kDefaultTimeout);
   [[nodiscard]] bool Running() const { return !status_.has_value(); }
+  // The program's process, for sending it signals.
+  [[nodiscard]] pid_t Pid() const { return pid_; }
 
   // Bytes the program has written to the terminal so far.
   [[nodiscard]] std::size_t BytesWritten() const { return bytes_written_; }
