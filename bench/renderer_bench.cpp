@@ -1,5 +1,7 @@
-// Bytes sent to the terminal (xterm-256color) for the first menu and for one
-// keystroke in the directory field, as counters beside the renderer's time.
+// Bytes sent to the terminal (xterm-256color) for the first menu and for
+// keystrokes in the directory field, as counters beside the renderer's time.
+// The first key typed replaces the field's whole initial text, so its bytes
+// also blank that text; a further key is the common case.
 // The screens are the program's own: the menu pass and the install's field
 // run on a back end that only keeps each screen the program waited on.
 #include <benchmark/benchmark.h>
@@ -43,16 +45,18 @@ class ScreenRecorder final : public ConsoleBackend {
 constexpr const char* kProgramDir = "/srv/bbs/hoopalay/";
 
 // The screens the terminal is shown: the first menu, the directory field as
-// it opens after "I", and the field after one typed "X".
+// it opens after "I" (holding the default C:\LORD\), the field after a typed
+// "X" and after a further "Y".
 struct Screens {
   Screen menu;
   Screen field_open;
-  Screen field_typed;
+  Screen first_key;
+  Screen next_key;
 };
 
 Screens RecordScreens() {
   testing::ResetAllModules();
-  ScreenRecorder recorder("IX");
+  ScreenRecorder recorder("IXY");
   console.backend = &recorder;
   InitSupport();
   installer.ProgramDir = kProgramDir;
@@ -63,7 +67,7 @@ Screens RecordScreens() {
   }
   testing::ResetAllModules();
   const auto& w = recorder.waited_on;
-  return Screens{w.at(0), w.at(1), w.at(2)};
+  return Screens{w.at(0), w.at(1), w.at(2), w.at(3)};
 }
 
 int VisibleCharacters(const Screen& s) {
@@ -91,14 +95,16 @@ void BM_RenderFieldKeystroke(benchmark::State& state) {
   const TerminalCaps caps = XtermCaps();
   const Rendered menu = RenderScreen(std::nullopt, screens.menu, caps);
   const Rendered open = RenderScreen(menu.frame, screens.field_open, caps);
+  const Rendered first = RenderScreen(open.frame, screens.first_key, caps);
   std::size_t bytes = 0;
   for (auto _ : state) {
-    Rendered r = RenderScreen(open.frame, screens.field_typed, caps);
+    Rendered r = RenderScreen(first.frame, screens.next_key, caps);
     bytes = r.bytes.size();
     benchmark::DoNotOptimize(r);
   }
-  state.counters["keystroke_bytes"] = static_cast<double>(bytes);
   state.counters["field_open_bytes"] = static_cast<double>(open.bytes.size());
+  state.counters["first_key_bytes"] = static_cast<double>(first.bytes.size());
+  state.counters["next_key_bytes"] = static_cast<double>(bytes);
 }
 
 BENCHMARK(BM_RenderFirstMenu);

@@ -219,6 +219,25 @@ def measure_escape(argv, before_escape):
     return seconds
 
 
+def measure_keystrokes(argv):
+    """The bytes that the first and the second typed character in the
+    directory field cost. The first one replaces the whole initial text (the
+    remembered directory), so its bytes also blank that text."""
+    child = PtyChild(argv)
+    child.read_until_quiet()
+    child.send(b"i")
+    child.read_until_quiet()
+    typed = []
+    for key in (b"x", b"y"):
+        mark = len(child.output)
+        child.send(key)
+        child.read_until_quiet()
+        typed.append(bytes(child.output[mark:]))
+    os.kill(child.pid, 15)
+    child.finish()
+    return typed
+
+
 def measure_install(addon, lord):
     """A whole install: (bytes, cpu seconds, wall seconds, exit code)."""
     child = PtyChild([os.path.join(addon, "vedadudu")])
@@ -337,6 +356,11 @@ def main():
         row("peak memory (VmHWM)", f"{our_rss / 1024:.1f} MiB",
             "n/a" if their_rss is None else f"{their_rss / 1024:.1f} MiB", "below dialog's",
             None if their_rss is None else our_rss < their_rss)
+
+        first, second = measure_keystrokes(ours_argv)
+        row("field: first key (replaces the text)", f"{len(first)} {first!r}", "", "", None)
+        row("field: a further key", f"{len(second)} {second!r}", "", "a few bytes",
+            len(second) <= 8)
 
         # Ours: a lone Esc in the directory field (I opens it) ends the field
         # and the install goes on drawing. At the menu itself an Esc redraws
