@@ -54,9 +54,13 @@ void AppendEntry() {
   // command line never continues the host's last line.
   TextAppendOnNewLine(list);
   WriteCodesLn("  `0Appending Line 1: `%" + addon_list.EntryCommand);
-  TextWriteLn(list, addon_list.EntryCommand);
   WaitHundredths(kAppendPause);
   WriteCodesLn("  `0Appending Line 2: `%" + addon_list.EntryMenuText);
+  // Both lines go into the file after the pause between them: a signal is
+  // acted on in a pause, and one acted on there must not leave the command
+  // line without its menu text (a long command line fills the buffer, and
+  // so reaches the file, before the menu text is written).
+  TextWriteLn(list, addon_list.EntryCommand);
   TextWriteLn(list, addon_list.EntryMenuText);
   TextClose(list);
   WaitHundredths(kAppendPause);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -71,6 +72,10 @@ class FaultyFileSystem final : public FileSystem {
   // The file the failed call concerned (for a descriptor, the path it was
   // opened with; for a rename, its source).
   [[nodiscard]] const std::string& fault_path() const { return fault_path_; }
+
+  // Called before each call with its kind and file, for a test that acts at
+  // a chosen moment of a flow (a signal while a file is being written).
+  std::function<void(FsOp, const std::string&)> on_call;
 
   // Calls made so far, by kind, and bytes taken by writes.
   [[nodiscard]] int calls(FsOp op) const { return calls_[static_cast<std::size_t>(op)]; }
@@ -165,6 +170,7 @@ class FaultyFileSystem final : public FileSystem {
 
   // Counts the call and tells whether it is the one chosen to fail.
   bool Faulted(FsOp op, const std::string& path) {
+    if (on_call) on_call(op, path);
     const int index = calls_[static_cast<std::size_t>(op)]++;
     if (fault_fired_ || fault_.index < 0 || fault_.op != op || fault_.index != index) return false;
     fault_fired_ = true;
