@@ -390,8 +390,9 @@ def main():
         for lines, (ours, awk_file, awk_null) in figures.items():
             row(f"rewrite of {lines:,} lines vs awk > file", ms(ours), ms(awk_file),
                 "", None)
-            row(f"  ... vs awk > /dev/null: ratio", f"{ours / awk_null:.1f} x",
-                ms(awk_null), "<= 3 x" if lines == 100_000 else "",
+            row("  ratio to awk > /dev/null (> file)",
+                f"{ours / awk_null:.1f} x ({ours / awk_file:.1f} x)", ms(awk_null),
+                "<= 3 x" if lines == 100_000 else "",
                 ours <= 3 * awk_null if lines == 100_000 else None)
         growth = figures[100_000][0] / figures[10_000][0]
         # A linear cost plus the fixed cost of a process start grows by a
