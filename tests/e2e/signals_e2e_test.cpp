@@ -1,0 +1,120 @@
+// SIGINT, SIGTERM and SIGHUP sent to the real program on a terminal, once
+// each at a key read and once each during a pause: it ends with 128 + the
+// signal's number and gives the terminal back, its modes as they were
+// (canonical input, echo, signals from the keyboard, output processing), the
+// cursor visible and the operator's screen back; no file is touched. SIGINT
+// at the key read comes from Ctrl-C typed on the terminal.
+//
+// SIGTERM and SIGKILL at many moments of whole flows are tried headless in
+// interrupt_e2e_test.cpp.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "e2e_support.h"
+#include "pty_harness.h"
+
+namespace vedadudu::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+enum class Moment { kKeyRead, kPause };
+
+struct SignalCase {
+  int signal_number;
+  Moment moment;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << strsignal(c.signal_number)
+      << (c.moment == Moment::kKeyRead ? " at a key read" : " in a pause");
+}
+
+class SignalsOnATerminal : public ::testing::TestWithParam<SignalCase> {
+ protected:
+  void SetUp() override { addon_ = MakeDemo(scratch_.path()); }
+
+  ScratchDir scratch_;
+  fs::path addon_;
+};
+
+TEST_P(SignalsOnATerminal, EndsWith128PlusTheSignalAndGivesTheTerminalBack) {
+  const SignalCase& c = GetParam();
+  const fs::path lord = scratch_.path() / "lord";
+  const std::string list_before = Read(lord / "3RDPARTY.DAT");
+  const std::string config_before = Read(addon_ / "VEDADUDU.CFG");
+  const std::string shell_line = "operator@bbs:~/hoopalay$ ./vedadudu";
+  LaunchOptions options;
+  options.program = addon_ / "vedadudu";
+  options.working_dir = addon_;
+  options.shown_before = shell_line + "\r\n";
+  PtyProgram program(options);
+  ASSERT_TRUE(program.WaitForText("Current Directory is")) << program.ScreenText();
+
+  // The terminal, by its name, to read its modes once the program is gone.
+  const fs::path terminal = fs::read_symlink("/proc/" + std::to_string(program.Pid()) + "/fd/0");
+
+  if (c.moment == Moment::kKeyRead) {
+    program.Settle();  // the menu waits for its key
+    if (c.signal_number == SIGINT) {
+      program.Send("\x03");  // Ctrl-C: the terminal raises SIGINT
+    } else {
+      kill(program.Pid(), c.signal_number);
+    }
+  } else {
+    program.Send("i");
+    ASSERT_TRUE(program.WaitForText("Directory :")) << program.ScreenText();
+    program.Send("\r");
+    // Shown as the first of three pauses of a tenth of a second begins.
+    ASSERT_TRUE(program.WaitForText("That path is.")) << program.ScreenText();
+    kill(program.Pid(), c.signal_number);
+  }
+  const ExitStatus status = program.WaitForExit();
+  ASSERT_TRUE(status.exited) << Describe(status);
+  EXPECT_EQ(status.exit_code, 128 + c.signal_number) << Describe(status);
+  if (c.moment == Moment::kPause) {
+    EXPECT_EQ(program.ScreenText().find("VERIFIED"), std::string::npos);
+  }
+
+  const int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0) << terminal;
+  termios modes{};
+  ASSERT_EQ(tcgetattr(fd, &modes), 0);
+  close(fd);
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
+  EXPECT_NE(modes.c_oflag & OPOST, 0U);
+  EXPECT_NE(modes.c_iflag & ICRNL, 0U);
+  EXPECT_TRUE(program.CursorVisible());
+  EXPECT_EQ(program.Row(1), shell_line) << program.ScreenText();
+  EXPECT_EQ(program.ScreenText().find("ZORBO"), std::string::npos) << program.ScreenText();
+
+  EXPECT_EQ(Read(lord / "3RDPARTY.DAT"), list_before);
+  EXPECT_EQ(Read(addon_ / "VEDADUDU.CFG"), config_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalsOnATerminal,
+    ::testing::Values(SignalCase{SIGINT, Moment::kKeyRead}, SignalCase{SIGTERM, Moment::kKeyRead},
+                      SignalCase{SIGHUP, Moment::kKeyRead}, SignalCase{SIGINT, Moment::kPause},
+                      SignalCase{SIGTERM, Moment::kPause}, SignalCase{SIGHUP, Moment::kPause}),
+    [](const ::testing::TestParamInfo<SignalCase>& signal_case) {
+      const int n = signal_case.param.signal_number;
+      const std::string name = n == SIGINT ? "Sigint" : n == SIGTERM ? "Sigterm" : "Sighup";
+      return name + (signal_case.param.moment == Moment::kKeyRead ? "AtAKeyRead" : "InAPause");
+    });
+
+}  // namespace
+}  // namespace vedadudu::e2e
