@@ -115,10 +115,13 @@ TEST_F(DriveMapOnTerminal, BadSettingsAreReportedBeforeTheMenu) {
   const HeadlessResult result = RunHeadless(options, " q");  // a key for <MORE>, then Quit
   EXPECT_TRUE(result.status.exited && result.status.exit_code == 0) << Describe(result.status);
   // After Q the start-up screen comes back, with the reports above "loading..".
-  // The report is longer than a row and wraps at column 80.
+  // The report is longer than a row and wraps at column 80: read the rows
+  // back as one run of 80-column cells.
   std::string joined;
-  for (const std::string& line : Lines(result.out))
-    joined += line.size() == 80 ? line : line + "\n";
+  for (std::string line : Lines(result.out)) {
+    line.resize(80, ' ');
+    joined += line;
+  }
   EXPECT_NE(joined.find("VEDADUDU_DRIVE_D=" + missing +
                         " is not a directory: drive D: is left unmapped."),
             std::string::npos)
