@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "output/writer.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/terminal_session.h"
@@ -228,6 +229,25 @@ TEST_F(RendererTest, ControlBytesInCellsAreShownAsGlyphs) {
   ExpectOnlyOwnControls(RenderScreen(std::nullopt, all, caps).bytes);
   ExpectOnlyOwnControls(RenderScreen(std::nullopt, all, eight).bytes);
   ExpectOnlyOwnControls(RenderScreen(BlankShown(), all, caps).bytes);
+}
+
+// A line from a host file may hold terminal sequences of its own: an OSC
+// title, a clipboard write, a cursor report request. Through the writer and
+// the renderer they reach the terminal only as glyphs.
+TEST_F(RendererTest, HostileHostLinesReachTheTerminalAsGlyphs) {
+  testing::ResetAllModules();
+  WriteCodesLn("\x1b]0;owned\x07\x1b]52;c;ZWNobyBvd25lZA==\x07");
+  WriteCodesLn(
+      "\x1bP$q\x1b\\ \x9b"
+      "6n \x1b[6n\x1b[?1049l\x1b[5nDone");
+  WriteCodesLn(std::string("\x00\x05\x0e\x0f\x18\x1a\x7f", 7));
+  const std::string out = RenderScreen(std::nullopt, console.screen, caps).bytes;
+  ExpectOnlyOwnControls(out);
+  for (const char* sequence : {"\x1b]", "\x1bP", "\x1b[6n", "\x1b[?1049l"}) {
+    EXPECT_EQ(out.find(sequence), std::string::npos) << ::testing::PrintToString(sequence);
+  }
+  EXPECT_NE(out.find("←0;owned"), std::string::npos);
+  testing::ResetAllModules();
 }
 
 TEST_F(RendererTest, WithoutBackColourEraseEveryCellIsDrawn) {
