@@ -1,6 +1,7 @@
 // VEDADUDU: the configuration program of Zorbo Plum's Hoopalay. Takes no
 // arguments; its own path gives the add-on's directory.
 #include <cstdio>
+#include <new>
 
 #include "installer/menu.h"
 #include "platform/backends.h"
@@ -20,6 +21,10 @@ int main(int /*argc*/, char** argv) {
     RunProgram();
   } catch (const ProgramEnd& e) {
     end = e;
+  } catch (const std::bad_alloc&) {
+    // An allocation that cannot be served ends the program as on DOS; the
+    // terminal is still given back.
+    end = ProgramEnd{203, EndKind::kLastScreen, "Runtime error 203 (out of memory)."};
   }
   backend->Finish(console.screen, end.kind);
   console.backend = nullptr;
