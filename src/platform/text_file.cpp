@@ -1,6 +1,7 @@
 #include "platform/text_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/ascii.h"
@@ -10,6 +11,8 @@
 namespace vedadudu {
 
 namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
 
 std::string Place(std::string_view verb, const TextRec& f) {
   std::string place(verb);
@@ -84,6 +87,11 @@ DosError CutAtCtrlZ(std::uint16_t handle, std::int32_t& end) {
 }
 
 std::uint16_t DiskOpen(TextRec& f) {
+  // Every file gets the device's large buffer: a text file is read and written
+  // a block at a time, whatever the length of its lines.
+  if (!f.disk_buffer) f.disk_buffer = std::make_unique<std::uint8_t[]>(kDiskBufferSize);
+  f.buf_ptr = f.disk_buffer.get();
+  f.buf_size = kDiskBufferSize;
   f.close_func = DiskClose;
   f.flush_func = DiskFlush;
   f.append_start = -1;
@@ -176,6 +184,43 @@ bool OpenFor(TextRec& f, std::uint16_t wanted, std::string_view verb) {
   return false;
 }
 
+// Copies bytes into the buffer at the position and hands the buffer to the
+// device whenever it is full; false once that failed (the error is pending).
+bool PutBytes(TextRec& f, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (f.buf_pos >= f.buf_size || f.inout_func == nullptr) {
+      Fail(DosError::kDiskWrite, "write", f);  // a device that does not empty its buffer
+      return false;
+    }
+    const std::size_t n = std::min<std::size_t>(bytes.size(), f.buf_size - f.buf_pos);
+    std::memcpy(f.buf_ptr + f.buf_pos, bytes.data(), n);
+    f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + n);
+    bytes.remove_prefix(n);
+    if (f.buf_pos >= f.buf_size) {
+      const std::uint16_t result = f.inout_func(f);
+      if (result != 0) {
+        Fail(result, "write", f);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// One write statement: the text and then `line_end`, a single operation with
+// one flush and one check.
+void WriteStatement(TextRec& f, std::string_view text, std::string_view line_end) {
+  if (Blocked()) return;
+  if (OpenFor(f, kFmOutput, "write") && PutBytes(f, text) && PutBytes(f, line_end)) {
+    Flush(f, "write");
+  }
+  CheckIo();
+}
+
+bool EndsLineRead(std::uint8_t c) {
+  return c == ascii::kCarriageReturn || c == ascii::kLineFeed || c == ascii::kCtrlZ;
+}
+
 // Makes sure a character is in the buffer; false at the end of the text or
 // after a failed refill (which delivers nothing).
 bool Fill(TextRec& f) {
@@ -237,15 +282,21 @@ Text TextReadLn(TextRec& f) {
   if (Blocked()) return line;
   if (OpenFor(f, kFmInput, "read")) {
     while (Fill(f)) {
-      const std::uint8_t c = f.buf_ptr[f.buf_pos];
+      // The buffered run up to the line end joins the line at once.
+      const std::uint8_t* const from = f.buf_ptr + f.buf_pos;
+      const std::uint8_t* const end = f.buf_ptr + f.buf_end;
+      const std::uint8_t* const to = std::find_if(from, end, EndsLineRead);
+      line += std::string_view(reinterpret_cast<const char*>(from),
+                               static_cast<std::size_t>(to - from));  // beyond 255 it is skipped
+      f.buf_pos = static_cast<std::uint16_t>(to - f.buf_ptr);
+      if (to == end) continue;  // the line goes on in the next block
+      const std::uint8_t c = *to;
       if (c == ascii::kCtrlZ) break;  // stays unread: the text ends here
       ++f.buf_pos;
-      if (c == ascii::kCarriageReturn) {
-        if (Fill(f) && f.buf_ptr[f.buf_pos] == ascii::kLineFeed) ++f.buf_pos;
-        break;
+      if (c == ascii::kCarriageReturn && Fill(f) && f.buf_ptr[f.buf_pos] == ascii::kLineFeed) {
+        ++f.buf_pos;
       }
-      if (c == ascii::kLineFeed) break;
-      line += static_cast<char>(c);  // beyond 255 characters the line is skipped
+      break;
     }
     Flush(f, "read");
     if (IoPending()) line = Text();
@@ -262,34 +313,9 @@ bool TextEof(TextRec& f) {
   return at_end;
 }
 
-void TextWrite(TextRec& f, std::string_view text) {
-  if (Blocked()) return;
-  if (OpenFor(f, kFmOutput, "write")) {
-    for (const char c : text) {
-      if (f.buf_pos >= f.buf_size || f.inout_func == nullptr) {
-        Fail(DosError::kDiskWrite, "write", f);  // a device that does not empty its buffer
-        break;
-      }
-      f.buf_ptr[f.buf_pos++] = static_cast<std::uint8_t>(c);
-      if (f.buf_pos >= f.buf_size) {
-        const std::uint16_t result = f.inout_func(f);
-        if (result != 0) {
-          Fail(result, "write", f);
-          break;
-        }
-      }
-    }
-    if (!IoPending()) Flush(f, "write");
-  }
-  CheckIo();
-}
+void TextWrite(TextRec& f, std::string_view text) { WriteStatement(f, text, {}); }
 
-void TextWriteLn(TextRec& f, std::string_view text) {
-  std::string line(text);
-  line += static_cast<char>(ascii::kCarriageReturn);
-  line += static_cast<char>(ascii::kLineFeed);
-  TextWrite(f, line);
-}
+void TextWriteLn(TextRec& f, std::string_view text) { WriteStatement(f, text, kLineEnd); }
 
 void TextClose(TextRec& f) {
   if (Blocked()) return;

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,10 @@ inline constexpr std::uint16_t kFmOutput = 0xD7B2;
 inline constexpr std::uint16_t kFmInOut = 0xD7B3;  // the open request for appending
 
 inline constexpr std::uint16_t kTextBufferSize = 128;
+// The standard disk device's own buffer, which it points the record at when it
+// opens a file (as SetTextBuf would), so that files are read and written in
+// blocks of this size rather than of the record's 128 bytes.
+inline constexpr std::uint16_t kDiskBufferSize = 16384;
 
 struct TextRec;
 // A device function: 0, or the DOS error number of its failure.
@@ -69,6 +74,8 @@ struct TextRec {
   // The disk device's: the file's length when it was opened for appending,
   // or -1 for a file opened otherwise.
   std::int32_t append_start = -1;
+  // The disk device's buffer of kDiskBufferSize bytes, made at its first open.
+  std::unique_ptr<std::uint8_t[]> disk_buffer;
   std::array<std::uint8_t, kTextBufferSize> buffer{};
 };
 

@@ -311,13 +311,20 @@ void ExerciseFlow(const FlowCase& flow) {
 
 // ---- The flows' files. ----
 
-// 3RDPARTY.DAT of a LORD with a few add-ons, longer than one buffer, its last
-// line without a line end.
-const std::string kHostList =
-    Dos({"; LORD's list of other places", "C:\\DOORS\\OTHER.EXE *", "`2Other `0Place",
-         "C:\\DOORS\\INN.EXE *", "`2The `0Inn", "C:\\DOORS\\FOREST.EXE *", "`2Dark `0Forest",
-         "C:\\DOORS\\LAST.EXE *"}) +
-    "`2Last `0One";
+// 3RDPARTY.DAT of a LORD with many add-ons, longer than one buffer, so that it
+// is read in more than one block; its last line without a line end.
+std::string HostList() {
+  std::string list = Dos({"; LORD's list of other places"});
+  for (int i = 0; list.size() <= kDiskBufferSize; ++i) {
+    const std::string n = std::to_string(i);
+    list += Dos({"C:\\DOORS\\D" + n + "\\DOOR.EXE *", "`2Door `0" + n});
+  }
+  return list +
+         Dos({"C:\\DOORS\\INN.EXE *", "`2The `0Inn", "C:\\DOORS\\FOREST.EXE *", "`2Dark `0Forest",
+              "C:\\DOORS\\LAST.EXE *"}) +
+         "`2Last `0One";
+}
+const std::string kHostList = HostList();
 
 const std::string kNews = Dos({"  `2The news of the day", "  `0Someone was killed by a troll.",
                                "  `0Someone else found a gem.", "  `0A third slept at the inn."});
@@ -528,11 +535,14 @@ class FaultFixesTest : public testing::ProgramTest {
 
 TEST_F(FaultFixesTest, AnAppendCutShortLeavesTheOldText) {
   const std::string path = dir.prefix() + "LOG.TXT";
-  const std::string line(100, 'n');
-  // Three buffers' worth: the disk fills up in the first, second and last
-  // write, at their start and inside them.
+  // Three lines that fill nearly three buffers: the disk fills up in the
+  // first, second and last write, at their start and inside them.
+  constexpr std::int64_t kBuffer = kDiskBufferSize;
+  const std::string line(kBuffer - 28, 'n');
   for (const std::string& old_text : {std::string("old\r\n"), std::string("no line end")}) {
-    for (const std::int64_t budget : {0, 1, 64, 127, 128, 200, 256, 300, 305}) {
+    for (const std::int64_t budget :
+         {std::int64_t{0}, std::int64_t{1}, kBuffer / 2, kBuffer - 1, kBuffer,
+          kBuffer + kBuffer / 2, 2 * kBuffer, 2 * kBuffer + kBuffer / 2, 3 * kBuffer - 79}) {
       SCOPED_TRACE(old_text + ", disk full after " + std::to_string(budget));
       testing::ResetAllModules();
       file_system_state.fs = &faulty;

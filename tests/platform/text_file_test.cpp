@@ -79,8 +79,20 @@ TEST_F(TextFileTest, LineEnds) {
 }
 
 TEST_F(TextFileTest, CrLfSplitAcrossTheBufferIsOneLineEnd) {
-  const std::string first(127, 'a');  // CR is byte 128, LF the first of the next refill
-  EXPECT_EQ(ReadLines(first + "\r\nb\r\n"), (std::vector<std::string>{first, "b"}));
+  // Lines up to the last byte of the first block, which is a CR; its LF is the
+  // first byte of the next refill.
+  std::vector<std::string> lines;
+  std::string bytes;
+  const std::string filler(100, 'f');
+  while (bytes.size() + 2 * (filler.size() + 2) < kDiskBufferSize) {
+    lines.push_back(filler);
+    bytes += filler + "\r\n";
+  }
+  lines.emplace_back(kDiskBufferSize - 1 - bytes.size(), 'a');
+  bytes += lines.back() + "\r\nb\r\n";
+  lines.emplace_back("b");
+  ASSERT_EQ(bytes[kDiskBufferSize - 1], '\r');
+  EXPECT_EQ(ReadLines(bytes), lines);
 }
 
 TEST_F(TextFileTest, LongLinesKeep255AndSkipTheRest) {
@@ -110,9 +122,10 @@ TEST_F(TextFileTest, RewriteWritesCrLfLines) {
   TextRewrite(f);
   TextWrite(f, "a");
   TextWriteLn(f, "b");
-  TextWriteLn(f, std::string(200, 'c'));  // more than one buffer
+  const std::string long_line(kDiskBufferSize + 200, 'c');  // more than one buffer
+  TextWriteLn(f, long_line);
   TextClose(f);
-  EXPECT_EQ(ReadFile(dir.path() / "out.txt"), "ab\r\n" + std::string(200, 'c') + "\r\n");
+  EXPECT_EQ(ReadFile(dir.path() / "out.txt"), "ab\r\n" + long_line + "\r\n");
   EXPECT_EQ(f.mode, kFmClosed);
 }
 
@@ -286,7 +299,7 @@ TEST_F(TextFileTest, FailedWritesAndClosesAreNotLost) {
     TextRewrite(f);
     faulty.write_budget = 100;
     const IoCheckOff check_off;
-    TextWriteLn(f, std::string(200, 'x'));  // the first full buffer is cut short
+    TextWriteLn(f, std::string(kDiskBufferSize + 72, 'x'));  // the first full buffer is cut short
     EXPECT_EQ(io_state.place, "write " + Name("full.txt"));
     EXPECT_EQ(TakeIoResult(), 101);
     TextClose(f);
