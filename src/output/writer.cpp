@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "platform/ascii.h"
 #include "platform/console.h"
@@ -192,6 +193,13 @@ void CollectSequenceChar(std::uint8_t ch) {
   }
 }
 
+// The characters WriteCodes acts on itself rather than drawing them: the
+// cases of its switch.
+bool IsMarkup(std::uint8_t ch) {
+  return ch == ascii::kFormFeed || ch == ascii::kTab || ch == ascii::kEscape ||
+         ch == ascii::kBackquote;
+}
+
 }  // namespace
 
 void WriteCodes(const Text& text) {
@@ -229,7 +237,14 @@ void WriteCodes(const Text& text) {
         if (W().InSequence) {
           CollectSequenceChar(ch);
         } else {
-          ConWriteChar(ch);
+          // The characters up to the next markup are drawn in one operation.
+          const std::string_view rest = text.view().substr(i - 1);
+          const auto run_end = std::find_if(rest.begin() + 1, rest.end(), [](char c) {
+            return IsMarkup(static_cast<std::uint8_t>(c));
+          });
+          const auto run = static_cast<std::size_t>(run_end - rest.begin());
+          ConWrite(rest.substr(0, run));
+          i += run - 1;
         }
         break;
     }
