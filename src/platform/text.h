@@ -3,8 +3,11 @@
 // the 255 rule holds everywhere by construction.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -14,43 +17,65 @@ class Text {
  public:
   static constexpr std::size_t kMaxLength = 255;
 
+  // The bytes live in the text itself, as in a DOS string[255]: making,
+  // copying and joining texts never allocates.
   Text() = default;
-  Text(std::string_view s) : bytes_(s.substr(0, kMaxLength)) {}  // NOLINT: texts convert freely
-  Text(const char* s) : Text(std::string_view(s)) {}             // NOLINT
-  Text(const std::string& s) : Text(std::string_view(s)) {}      // NOLINT
+  Text(std::string_view s) { Assign(s); }                    // NOLINT: texts convert freely
+  Text(const char* s) : Text(std::string_view(s)) {}         // NOLINT
+  Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
+  Text(const Text& other) { Assign(other.view()); }
+  Text& operator=(const Text& other) {
+    if (this != &other) Assign(other.view());
+    return *this;
+  }
+  ~Text() = default;
 
-  [[nodiscard]] std::size_t size() const { return bytes_.size(); }
-  [[nodiscard]] bool empty() const { return bytes_.empty(); }
+  [[nodiscard]] std::size_t size() const { return length_; }
+  [[nodiscard]] bool empty() const { return length_ == 0; }
   [[nodiscard]] std::uint8_t at(std::size_t i) const {
     return static_cast<std::uint8_t>(bytes_[i]);
   }
   [[nodiscard]] char operator[](std::size_t i) const { return bytes_[i]; }
-  [[nodiscard]] const std::string& str() const { return bytes_; }
-  [[nodiscard]] std::string_view view() const { return bytes_; }
-  operator std::string_view() const { return bytes_; }  // NOLINT: a text reads as its bytes
+  [[nodiscard]] std::string str() const { return std::string(view()); }
+  [[nodiscard]] std::string_view view() const { return {bytes_.data(), length_}; }
+  operator std::string_view() const { return view(); }  // NOLINT: a text reads as its bytes
   [[nodiscard]] bool contains(std::string_view needle) const {
-    return bytes_.find(needle) != std::string::npos;
+    return view().find(needle) != std::string_view::npos;
   }
 
   // Appends what still fits; the rest is dropped.
   Text& operator+=(std::string_view s) {
-    bytes_.append(s.substr(0, kMaxLength - bytes_.size()));
+    const std::size_t n = std::min(s.size(), kMaxLength - length_);
+    if (n == 0) return *this;
+    std::memmove(bytes_.data() + length_, s.data(), n);  // s may be this text's own bytes
+    length_ = static_cast<std::uint8_t>(length_ + n);
     return *this;
   }
   Text& operator+=(const Text& t) { return *this += t.view(); }
   Text& operator+=(char c) {
-    if (bytes_.size() < kMaxLength) bytes_.push_back(c);
+    if (length_ < kMaxLength) bytes_[length_++] = c;
     return *this;
   }
-  // Inserts c before 0-based position pos, then keeps at most max_length bytes.
+  // Inserts c before 0-based position pos (at most the length), then keeps at
+  // most max_length bytes.
   void Insert(std::size_t pos, char c, std::size_t max_length = kMaxLength) {
-    bytes_.insert(bytes_.begin() + static_cast<std::ptrdiff_t>(pos), c);
-    Truncate(max_length);
+    const std::size_t keep = std::min({length_ + std::size_t{1}, max_length, kMaxLength});
+    if (pos >= keep) {
+      Truncate(keep);
+      return;
+    }
+    std::memmove(bytes_.data() + pos + 1, bytes_.data() + pos, keep - pos - 1);
+    bytes_[pos] = c;
+    length_ = static_cast<std::uint8_t>(keep);
   }
-  void Erase(std::size_t pos) { bytes_.erase(pos, 1); }
+  void Erase(std::size_t pos) {
+    if (pos >= length_) return;
+    std::memmove(bytes_.data() + pos, bytes_.data() + pos + 1, length_ - pos - 1);
+    --length_;
+  }
   void Set(std::size_t pos, char c) { bytes_[pos] = c; }
   void Truncate(std::size_t length) {
-    if (bytes_.size() > length) bytes_.resize(length);
+    if (length_ > length) length_ = static_cast<std::uint8_t>(length);
   }
 
   friend Text operator+(Text a, std::string_view b) { return a += b; }
@@ -58,12 +83,18 @@ class Text {
   friend Text operator+(Text a, const char* b) { return a += std::string_view(b); }
   friend Text operator+(std::string_view a, const Text& b) { return Text(a) += b; }
   friend Text operator+(const char* a, const Text& b) { return Text(a) += b; }
-  friend bool operator==(const Text& a, const Text& b) = default;
-  friend bool operator==(const Text& a, std::string_view b) { return a.bytes_ == b; }
-  friend bool operator==(const Text& a, const char* b) { return a.bytes_ == b; }
+  friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
+  friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const Text& a, const char* b) { return a.view() == b; }
 
  private:
-  std::string bytes_;
+  void Assign(std::string_view s) {
+    length_ = static_cast<std::uint8_t>(std::min(s.size(), kMaxLength));
+    if (length_ != 0) std::memcpy(bytes_.data(), s.data(), length_);
+  }
+
+  std::array<char, kMaxLength> bytes_;  // only the first length_ are the text's
+  std::uint8_t length_ = 0;
 };
 
 }  // namespace vedadudu

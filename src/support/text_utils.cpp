@@ -27,11 +27,12 @@ Text StripCodes(const Text& t) {
 }
 
 Text UpperText(const Text& t) {
-  std::string bytes = t.str();
-  for (char& c : bytes) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+  Text upper = t;
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    const char c = upper[i];
+    if (c >= 'a' && c <= 'z') upper.Set(i, static_cast<char>(c - ('a' - 'A')));
   }
-  return Text(bytes);
+  return upper;
 }
 
 }  // namespace vedadudu
