@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/ascii.h"
 #include "platform/io_error.h"
@@ -37,33 +38,67 @@ void LineFeed() {
   }
 }
 
-void PutRaw(std::uint8_t ch) {
+// The characters the console acts on; every other byte is drawn as a glyph.
+bool IsControl(std::uint8_t ch) {
+  return ch == ascii::kBackspace || ch == ascii::kBell || ch == ascii::kCarriageReturn ||
+         ch == ascii::kLineFeed;
+}
+
+void ActOnControl(std::uint8_t ch) {
   switch (ch) {
     case ascii::kBackspace:
       if (S().column > 1) --S().column;
-      return;
+      break;
     case ascii::kBell:
       if (console.backend != nullptr) console.backend->Bell();
-      return;
+      break;
     case ascii::kCarriageReturn:
       S().column = 1;
-      return;
+      break;
     case ascii::kLineFeed:
       LineFeed();
-      return;
+      break;
     default:
       break;
   }
-  const std::size_t at = Screen::Offset(S().column, S().row);
-  S().cells[at] = ch;
-  S().cells[at + 1] = S().attribute;
-  if (S().column < kScreenColumns) {
-    ++S().column;
-  } else {
-    S().column = 1;
-    LineFeed();
+}
+
+// Draws text at the cursor in the attribute in force: the glyphs up to the
+// next control character, or to the end of the cursor's row, go into the
+// cells at once; a glyph in column 80 moves the cursor to column 1 of the
+// next row, scrolling at the bottom.
+void Put(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (IsControl(static_cast<std::uint8_t>(text[i]))) {
+      ActOnControl(static_cast<std::uint8_t>(text[i]));
+      ++i;
+      continue;
+    }
+    const auto room = static_cast<std::size_t>(kScreenColumns - S().column + 1);
+    const std::size_t limit = std::min(text.size(), i + room);
+    std::uint8_t* cell = S().cells.data() + Screen::Offset(S().column, S().row);
+    const std::uint8_t attribute = S().attribute;
+    const std::size_t from = i;
+    for (; i < limit && !IsControl(static_cast<std::uint8_t>(text[i])); ++i) {
+      *cell++ = static_cast<std::uint8_t>(text[i]);
+      *cell++ = attribute;
+    }
+    if (i - from == room) {
+      S().column = 1;
+      LineFeed();
+    } else {
+      S().column += static_cast<int>(i - from);
+    }
   }
 }
+
+void PutChar(std::uint8_t ch) {
+  const auto c = static_cast<char>(ch);
+  Put(std::string_view(&c, 1));
+}
+
+constexpr std::string_view kLineEnd = "\r\n";
 
 // Console output counts as writing: nothing is drawn while an error is pending.
 template <typename Draw>
@@ -109,20 +144,15 @@ void ConSetBack(int c) {
 }
 
 void ConWriteChar(std::uint8_t ch) {
-  Output([ch] { PutRaw(ch); });
+  Output([ch] { PutChar(ch); });
 }
 
 void ConWrite(std::string_view text) {
-  Output([text] {
-    for (const char c : text) PutRaw(static_cast<std::uint8_t>(c));
-  });
+  Output([text] { Put(text); });
 }
 
 void ConWriteLn() {
-  Output([] {
-    PutRaw(ascii::kCarriageReturn);
-    PutRaw(ascii::kLineFeed);
-  });
+  Output([] { Put(kLineEnd); });
 }
 
 void ConPresent() {
@@ -141,13 +171,9 @@ std::uint8_t ConReadKey() {
 }
 
 void ConWriteRuntimeMessage(std::string_view message) {
-  if (S().column != 1) {
-    PutRaw(ascii::kCarriageReturn);
-    PutRaw(ascii::kLineFeed);
-  }
-  for (const char c : message) PutRaw(static_cast<std::uint8_t>(c));
-  PutRaw(ascii::kCarriageReturn);
-  PutRaw(ascii::kLineFeed);
+  if (S().column != 1) Put(kLineEnd);
+  Put(message);
+  Put(kLineEnd);
 }
 
 }  // namespace vedadudu

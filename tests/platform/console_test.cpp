@@ -53,6 +53,26 @@ TEST_F(ConsoleTest, LineFeedOnTheLastRowScrollsInTheCurrentAttribute) {
   EXPECT_EQ(ConColumn(), 1);
 }
 
+TEST_F(ConsoleTest, ATextDrawsAsItsCharactersOneByOne) {
+  // Runs that end in column 80, at controls and at the end of the text, from
+  // the middle of a row near the bottom, so that they wrap and scroll.
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += std::string(70 + i * 7, static_cast<char>('a' + i)) + "\r\n";
+  text += "xy\bz\a\r" + std::string(200, 'q') + "\n\x01\x1a\xdb";
+  ConGoto(40, 23);
+  ConSetColor(colour::kYellow);
+  ConWrite(text);
+  const Screen at_once = console.screen;
+  EXPECT_EQ(keys.bells(), 1);
+
+  console = ConsoleState();
+  console.backend = &keys;
+  ConGoto(40, 23);
+  ConSetColor(colour::kYellow);
+  for (const char c : text) ConWriteChar(static_cast<std::uint8_t>(c));
+  EXPECT_EQ(console.screen, at_once);
+}
+
 TEST_F(ConsoleTest, GotoIgnoresPositionsOffTheScreen) {
   ConGoto(5, 6);
   for (const auto& [x, y] : {std::pair{0, 1}, {81, 1}, {1, 0}, {1, 26}, {-3, -3}}) {
