@@ -194,11 +194,17 @@ void CollectSequenceChar(std::uint8_t ch) {
 }
 
 // The characters WriteCodes acts on itself rather than drawing them: the
-// cases of its switch.
-bool IsMarkup(std::uint8_t ch) {
-  return ch == ascii::kFormFeed || ch == ascii::kTab || ch == ascii::kEscape ||
-         ch == ascii::kBackquote;
-}
+// cases of its switch. A table, as every character of every text shown is
+// looked up in it.
+constexpr std::array<bool, 256> kMarkup = [] {
+  std::array<bool, 256> markup{};
+  for (const std::uint8_t ch : {ascii::kFormFeed, ascii::kTab, ascii::kEscape, ascii::kBackquote}) {
+    markup[ch] = true;
+  }
+  return markup;
+}();
+
+bool IsMarkup(char ch) { return kMarkup[static_cast<std::uint8_t>(ch)]; }
 
 }  // namespace
 
@@ -239,9 +245,7 @@ void WriteCodes(const Text& text) {
         } else {
           // The characters up to the next markup are drawn in one operation.
           const std::string_view rest = text.view().substr(i - 1);
-          const auto run_end = std::find_if(rest.begin() + 1, rest.end(), [](char c) {
-            return IsMarkup(static_cast<std::uint8_t>(c));
-          });
+          const auto run_end = std::find_if(rest.begin() + 1, rest.end(), IsMarkup);
           const auto run = static_cast<std::size_t>(run_end - rest.begin());
           ConWrite(rest.substr(0, run));
           i += run - 1;
