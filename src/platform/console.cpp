@@ -76,19 +76,23 @@ void Put(std::string_view text) {
       continue;
     }
     const auto room = static_cast<std::size_t>(kScreenColumns - S().column + 1);
-    const std::size_t limit = std::min(text.size(), i + room);
-    std::uint8_t* cell = S().cells.data() + Screen::Offset(S().column, S().row);
+    const std::string_view row_part = text.substr(i, room);
+    const std::size_t glyphs = static_cast<std::size_t>(
+        std::find_if(row_part.begin(), row_part.end(),
+                     [](char c) { return IsControl(static_cast<std::uint8_t>(c)); }) -
+        row_part.begin());
+    std::uint8_t* const cells = S().cells.data() + Screen::Offset(S().column, S().row);
     const std::uint8_t attribute = S().attribute;
-    const std::size_t from = i;
-    for (; i < limit && !IsControl(static_cast<std::uint8_t>(text[i])); ++i) {
-      *cell++ = static_cast<std::uint8_t>(text[i]);
-      *cell++ = attribute;
+    for (std::size_t k = 0; k < glyphs; ++k) {
+      cells[2 * k] = static_cast<std::uint8_t>(row_part[k]);
+      cells[2 * k + 1] = attribute;
     }
-    if (i - from == room) {
+    i += glyphs;
+    if (glyphs == room) {
       S().column = 1;
       LineFeed();
     } else {
-      S().column += static_cast<int>(i - from);
+      S().column += static_cast<int>(glyphs);
     }
   }
 }
