@@ -48,6 +48,16 @@ constexpr std::array<ColourCode, 16> kForegroundCodes = {{
     {'b', colour::kRed + colour::kBlinkFlag},
 }};
 
+// The same, by code character: -1 where the character is no colour code.
+constexpr std::array<int, 256> kColourOfCode = [] {
+  std::array<int, 256> colours{};
+  colours.fill(-1);
+  for (const ColourCode& entry : kForegroundCodes) {
+    colours[static_cast<std::uint8_t>(entry.code)] = entry.colour;
+  }
+  return colours;
+}();
+
 // Resets the items that every call, and the "`c" code, start afresh with.
 void ResetCallState() {
   W().InSequence = false;
@@ -147,11 +157,10 @@ void WriteTab() {
 }
 
 void ApplyColourCode(char code) {
-  for (const ColourCode& entry : kForegroundCodes) {
-    if (entry.code == code) {
-      ConSetColor(entry.colour);
-      return;
-    }
+  const int colour = kColourOfCode[static_cast<std::uint8_t>(code)];
+  if (colour >= 0) {
+    ConSetColor(colour);
+    return;
   }
   if (code == 'c' || code == 'C') {
     ConClear();
