@@ -15,7 +15,11 @@ namespace {
 constexpr std::int32_t kAppendPause = 20;
 
 void ShowListedLine() {
-  WriteCodesLn("  `2(`0" + NumberText(addon_list.EntryNumber) + "`2) " + addon_list.ListLine);
+  Text shown = "  `2(`0";  // built in place: this runs for every line of the list
+  shown += NumberText(addon_list.EntryNumber);
+  shown += "`2) ";
+  shown += addon_list.ListLine;
+  WriteCodesLn(shown);
 }
 
 void ReadListLine(TextRec& list) { addon_list.ListLine = TextReadLn(list); }

@@ -52,6 +52,7 @@ class Text {
     return *this;
   }
   Text& operator+=(const Text& t) { return *this += t.view(); }
+  Text& operator+=(const char* s) { return *this += std::string_view(s); }
   Text& operator+=(char c) {
     if (length_ < kMaxLength) bytes_[length_++] = c;
     return *this;
