@@ -1,12 +1,18 @@
 #include "support/text_utils.h"
 
+#include <array>
+#include <charconv>
 #include <string>
 
 #include "platform/ascii.h"
 
 namespace vedadudu {
 
-Text NumberText(std::int32_t n) { return Text(std::to_string(n)); }
+Text NumberText(std::int32_t n) {
+  std::array<char, 12> digits;  // "-2147483648"
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  return Text(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+}
 
 void PadRight(Text& s, std::int32_t width) {
   while (static_cast<std::int32_t>(s.size()) < width && s.size() < Text::kMaxLength) {
@@ -27,12 +33,13 @@ Text StripCodes(const Text& t) {
 }
 
 Text UpperText(const Text& t) {
-  Text upper = t;
-  for (std::size_t i = 0; i < upper.size(); ++i) {
-    const char c = upper[i];
-    if (c >= 'a' && c <= 'z') upper.Set(i, static_cast<char>(c - ('a' - 'A')));
+  std::array<char, Text::kMaxLength> bytes;
+  const std::size_t n = t.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = t[i];
+    bytes[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
   }
-  return upper;
+  return Text(std::string_view(bytes.data(), n));
 }
 
 }  // namespace vedadudu
