@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include "platform/ascii.h"
@@ -39,10 +40,17 @@ void LineFeed() {
 }
 
 // The characters the console acts on; every other byte is drawn as a glyph.
-bool IsControl(std::uint8_t ch) {
-  return ch == ascii::kBackspace || ch == ascii::kBell || ch == ascii::kCarriageReturn ||
-         ch == ascii::kLineFeed;
-}
+// A table, as every character drawn is looked up in it.
+constexpr std::array<bool, 256> kControl = [] {
+  std::array<bool, 256> control{};
+  for (const std::uint8_t ch :
+       {ascii::kBackspace, ascii::kBell, ascii::kCarriageReturn, ascii::kLineFeed}) {
+    control[ch] = true;
+  }
+  return control;
+}();
+
+bool IsControl(std::uint8_t ch) { return kControl[ch]; }
 
 void ActOnControl(std::uint8_t ch) {
   switch (ch) {
@@ -68,31 +76,29 @@ void ActOnControl(std::uint8_t ch) {
 // cells at once; a glyph in column 80 moves the cursor to column 1 of the
 // next row, scrolling at the bottom.
 void Put(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (IsControl(static_cast<std::uint8_t>(text[i]))) {
-      ActOnControl(static_cast<std::uint8_t>(text[i]));
-      ++i;
+  Screen& screen = S();
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end) {
+    if (IsControl(static_cast<std::uint8_t>(*at))) {
+      ActOnControl(static_cast<std::uint8_t>(*at++));
       continue;
     }
-    const auto room = static_cast<std::size_t>(kScreenColumns - S().column + 1);
-    const std::string_view row_part = text.substr(i, room);
-    const std::size_t glyphs = static_cast<std::size_t>(
-        std::find_if(row_part.begin(), row_part.end(),
-                     [](char c) { return IsControl(static_cast<std::uint8_t>(c)); }) -
-        row_part.begin());
-    std::uint8_t* const cells = S().cells.data() + Screen::Offset(S().column, S().row);
-    const std::uint8_t attribute = S().attribute;
-    for (std::size_t k = 0; k < glyphs; ++k) {
-      cells[2 * k] = static_cast<std::uint8_t>(row_part[k]);
-      cells[2 * k + 1] = attribute;
-    }
-    i += glyphs;
-    if (glyphs == room) {
-      S().column = 1;
+    const std::ptrdiff_t room = kScreenColumns - screen.column + 1;
+    const char* const row_end = end - at > room ? at + room : end;
+    std::uint8_t* cell = screen.cells.data() + Screen::Offset(screen.column, screen.row);
+    const std::uint8_t attribute = screen.attribute;
+    const char* const from = at;
+    do {
+      cell[0] = static_cast<std::uint8_t>(*at);
+      cell[1] = attribute;
+      cell += 2;
+      ++at;
+    } while (at != row_end && !IsControl(static_cast<std::uint8_t>(*at)));
+    screen.column += static_cast<int>(at - from);
+    if (screen.column > kScreenColumns) {
+      screen.column = 1;
       LineFeed();
-    } else {
-      S().column += static_cast<int>(glyphs);
     }
   }
 }
