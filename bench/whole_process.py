@@ -274,6 +274,11 @@ def measure_filtering(rewrite, root, lines, runs):
         with open(original, "rb") as src, open(os.path.join(root, "awk.out"), "wb") as out:
             awk_file.append(timed(["awk", AWK_FILTER], out, src))
         shutil.copy2(original, listing)
+        # The rewrite commits its new list to the disk, and on ext4 that fsync
+        # also writes out whatever else is waiting in the same journal commit:
+        # here the copy just made and awk's output, 7 MB that are no part of
+        # the rewrite. They are put on the disk first, untimed.
+        os.sync()
         ours.append(timed([rewrite, "rewrite", lord], subprocess.DEVNULL))
     with open(listing, "rb") as a, open(os.path.join(root, "awk.out"), "rb") as b:
         if a.read() != b.read():
