@@ -111,7 +111,7 @@ class FullDisk : public ::testing::Test {
 
 // 3RDPARTY.DAT and LOGNOW.TXT fill their last pages (the list all of it, the
 // news all but 200 bytes), and one page is free: the entry takes it, and the
-// news, written in 128-byte pieces, runs out of room in its second piece.
+// news, written in one piece at its close, runs out of room after 200 bytes.
 TEST_F(FullDisk, AnInstallWhoseNewsDoesNotFitEndsWith101AndTheNewsAsItWas) {
   const std::string list =
       Padded("C:\\DOORS\\OTHER.EXE *\r\n`2Other `0Place\r\n", kPage, "; padding");
