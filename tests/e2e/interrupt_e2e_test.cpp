@@ -124,7 +124,7 @@ class HeadlessProcess {
         int wstatus = 0;
         while (waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
         }
-        status_ = FromWait(wstatus);
+        status_ = StatusFromWait(wstatus);
         status_->timed_out = true;
         break;
       }
@@ -138,18 +138,8 @@ class HeadlessProcess {
   bool Poll() {
     if (status_) return true;
     int wstatus = 0;
-    if (waitpid(pid_, &wstatus, WNOHANG) == pid_) status_ = FromWait(wstatus);
+    if (waitpid(pid_, &wstatus, WNOHANG) == pid_) status_ = StatusFromWait(wstatus);
     return status_.has_value();
-  }
-  static ExitStatus FromWait(int wstatus) {
-    ExitStatus status;
-    if (WIFEXITED(wstatus)) {
-      status.exited = true;
-      status.exit_code = WEXITSTATUS(wstatus);
-    } else if (WIFSIGNALED(wstatus)) {
-      status.signal = WTERMSIG(wstatus);
-    }
-    return status;
   }
 
   pid_t pid_ = -1;

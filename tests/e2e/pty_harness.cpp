@@ -101,17 +101,6 @@ void WriteStderr(const char* text) {
   _exit(kExecFailed);
 }
 
-ExitStatus StatusFromWait(int wstatus) {
-  ExitStatus status;
-  if (WIFEXITED(wstatus)) {
-    status.exited = true;
-    status.exit_code = WEXITSTATUS(wstatus);
-  } else if (WIFSIGNALED(wstatus)) {
-    status.signal = WTERMSIG(wstatus);
-  }
-  return status;
-}
-
 // Waits for `pid` until `deadline`, then kills it.
 ExitStatus WaitForPid(pid_t pid, Clock::time_point deadline) {
   int wstatus = 0;
@@ -207,6 +196,18 @@ VTermKey ToVTermKey(Key key) {
 }
 
 }  // namespace
+
+ExitStatus StatusFromWait(int wstatus) {
+  ExitStatus status;
+  if (WIFEXITED(wstatus)) {
+    status.exited = true;
+    status.exit_code = WEXITSTATUS(wstatus);
+  } else if (WIFSIGNALED(wstatus)) {
+    status.signal = WTERMSIG(wstatus);
+  }
+  return status;
+}
+
 
 // libvterm calls back through these with the PtyProgram as `user`.
 struct TerminalCallbacks {

@@ -64,6 +64,8 @@ struct ExitStatus {
   bool timed_out = false;  // still running at the deadline and killed
 };
 std::string Describe(const ExitStatus& status);
+// The status that waitpid reported, as an ExitStatus.
+ExitStatus StatusFromWait(int wstatus);
 
 // A cell's colours as the terminal holds them.
 struct CellColor {
