@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::int32_t kGoodPause = 40;
 
-char UpCase(char k) { return k >= 'a' && k <= 'z' ? static_cast<char>(k - ('a' - 'A')) : k; }
-
 bool ListExists() { return FileExists(installer.LordDir + "3rdparty.dat"); }
 
 }  // namespace
@@ -68,8 +66,8 @@ void RunInstall() {
   WriteCodes("  `0Choice [`%Y`0] `2: `%");
   installer.ChoiceKey = static_cast<char>(ConReadKey());
   if (installer.ChoiceKey == static_cast<char>(ascii::kCarriageReturn)) installer.ChoiceKey = 'Y';
-  WriteCodesLn(Text(std::string(1, UpCase(installer.ChoiceKey))));
-  if (UpCase(installer.ChoiceKey) == 'Y') AnnounceAddon();
+  WriteCodesLn(Text(std::string(1, ascii::UpCase(installer.ChoiceKey))));
+  if (ascii::UpCase(installer.ChoiceKey) == 'Y') AnnounceAddon();
   BlankLine();
   WriteCodesLn("  `%Successfully installed Zorbo Plum's Hoopalay. `2(Yes, it's that easy!)");
   BlankLine();

@@ -25,10 +25,6 @@ MenuState menu_state;
 
 namespace {
 
-char UpCase(std::uint8_t k) {
-  return static_cast<char>(k >= 'a' && k <= 'z' ? k - ('a' - 'A') : k);
-}
-
 void DrawMark(int column, int first_row) {
   ConGoto(column, first_row - 1 + menu_state.MenuRow);
   ConWriteChar(ascii::kCheckMark);
@@ -112,9 +108,9 @@ char ChooseKey(const Text& keys, int column, int first_row, int initial_row) {
   DrawMark(column, first_row);
   char result = 0;
   for (;;) {
-    char k = UpCase(ConReadKey());
+    char k = ascii::UpCase(static_cast<char>(ConReadKey()));
     if (k == 0) {
-      k = UpCase(ConReadKey());
+      k = ascii::UpCase(static_cast<char>(ConReadKey()));
       if (k == static_cast<char>(scan::kUp)) {
         menu_state.MenuRow =
             menu_state.MenuRow == 1 ? count : static_cast<std::int16_t>(menu_state.MenuRow - 1);

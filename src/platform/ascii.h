@@ -19,6 +19,12 @@ inline constexpr std::uint8_t kSpace = 32;
 inline constexpr std::uint8_t kBackquote = 96;
 inline constexpr std::uint8_t kCheckMark = 251;
 
+// The program's one upper-casing rule: a to z become A to Z; every other
+// byte, the code page's letters above 127 included, stays as it is.
+constexpr char UpCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
 }  // namespace vedadudu::ascii
 
 namespace vedadudu::scan {

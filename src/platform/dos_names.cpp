@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
 
@@ -13,11 +14,9 @@ DosNamesState dos_names_state;
 
 namespace {
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string UpperAscii(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = UpperAscii(c);
+  for (char& c : out) c = ascii::UpCase(c);
   return out;
 }
 

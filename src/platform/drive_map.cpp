@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/ascii.h"
 #include "platform/file_system.h"
 
 namespace vedadudu {
@@ -35,7 +36,7 @@ bool Under(std::string_view dir, std::string_view root) {
 }
 
 int DriveIndex(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = ascii::UpCase(letter);
   return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
@@ -105,7 +106,7 @@ std::string HostDirToDosForm(std::string_view host_dir) {
     if (c == '/') {
       if (dos.back() != '\\') dos += '\\';
     } else {
-      dos += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      dos += ascii::UpCase(c);
     }
   }
   if (dos.back() != '\\') dos += '\\';

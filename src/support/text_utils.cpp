@@ -37,7 +37,7 @@ Text UpperText(const Text& t) {
   const std::size_t n = t.size();
   for (std::size_t i = 0; i < n; ++i) {
     const char c = t[i];
-    bytes[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+    bytes[i] = ascii::UpCase(c);
   }
   return Text(std::string_view(bytes.data(), n));
 }
