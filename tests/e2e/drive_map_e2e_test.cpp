@@ -3,8 +3,6 @@
 // the install writes must be one the emulator can run.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "e2e_support.h"
@@ -14,18 +12,6 @@ namespace vedadudu::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-void Write(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 const std::string kHostList = "; LORD's add-ons\r\nC:\\DOORS\\OTHER.EXE *\r\n`2Other `0Place\r\n";
 const std::string kEntry =
@@ -38,8 +24,8 @@ class DriveMapOnTerminal : public ::testing::Test {
     addon_ = drive_c_ / "hoopalay";
     fs::create_directories(addon_);
     fs::create_directories(drive_c_ / "lord");
-    Write(drive_c_ / "lord" / "LORD.EXE", "MZ");
-    Write(drive_c_ / "lord" / "3RDPARTY.DAT", kHostList);
+    WriteBytes(drive_c_ / "lord" / "LORD.EXE", "MZ");
+    WriteBytes(drive_c_ / "lord" / "3RDPARTY.DAT", kHostList);
     fs::copy_file(ProgramUnderTest(), addon_ / "vedadudu");
   }
   LaunchOptions Options(std::vector<std::pair<std::string, std::string>> env) const {
@@ -73,8 +59,8 @@ TEST_F(DriveMapOnTerminal, InstallAndUninstallWriteTheDosForm) {
     const ExitStatus status = program.WaitForExit();
     EXPECT_TRUE(status.exited && status.exit_code == 0) << Describe(status);
   }
-  EXPECT_EQ(Read(drive_c_ / "lord" / "3RDPARTY.DAT"), kHostList + kEntry);
-  EXPECT_EQ(Read(addon_ / "VEDADUDU.CFG"), "C:\\LORD\\\r\n");
+  EXPECT_EQ(ReadBytes(drive_c_ / "lord" / "3RDPARTY.DAT"), kHostList + kEntry);
+  EXPECT_EQ(ReadBytes(addon_ / "VEDADUDU.CFG"), "C:\\LORD\\\r\n");
 
   PtyProgram program(Options({{"VEDADUDU_DRIVE_C", drive_c_.string() + "/"}}));
   ASSERT_TRUE(program.WaitForRow(9, "  Current Directory is C:\\HOOPALAY\\."))
@@ -90,7 +76,7 @@ TEST_F(DriveMapOnTerminal, InstallAndUninstallWriteTheDosForm) {
   program.Send("q");
   const ExitStatus status = program.WaitForExit();
   EXPECT_TRUE(status.exited && status.exit_code == 0) << Describe(status);
-  EXPECT_EQ(Read(drive_c_ / "lord" / "3RDPARTY.DAT"), kHostList);
+  EXPECT_EQ(ReadBytes(drive_c_ / "lord" / "3RDPARTY.DAT"), kHostList);
 }
 
 TEST_F(DriveMapOnTerminal, DosemuDriveCIsFoundUnderHome) {

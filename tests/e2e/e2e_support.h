@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "pty_harness.h"
 
@@ -28,6 +29,11 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// A file's bytes; empty when it cannot be read.
+std::string ReadBytes(const std::filesystem::path& path);
+// Writes `bytes` as the whole file; false when the file system refused any of them.
+bool WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Copies the demo templates to `root`/hoopalay and `root`/lord, writes
 // hoopalay/VEDADUDU.CFG naming the lord directory, and puts a copy of the

@@ -32,18 +32,6 @@ inline std::string Dos(std::initializer_list<std::string_view> lines) {
   return out;
 }
 
-inline void WriteBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The host's list: a comment and one other add-on's entry.
 inline const std::string kHostList = Dos({"; LORD's add-ons: command line, then menu text",
                                           "C:\\DOORS\\OTHER.EXE *", "`2Other `0Place"});

@@ -26,19 +26,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kPage = 4096;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Writes the whole text; false when the file system refused part of it.
-bool Write(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  return static_cast<bool>(out);
-}
-
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -71,7 +58,7 @@ class FullDisk : public ::testing::Test {
     fs::copy_file(ProgramUnderTest(), addon_ / "vedadudu");
     // The program's own directory is not on the small file system: the
     // configuration is written there as usual.
-    Write(addon_ / "VEDADUDU.CFG", lord_.string() + "/\r\n");
+    WriteBytes(addon_ / "VEDADUDU.CFG", lord_.string() + "/\r\n");
   }
   void TearDown() override {
     if (mounted_) umount2(lord_.c_str(), MNT_DETACH);
@@ -84,7 +71,7 @@ class FullDisk : public ::testing::Test {
     int n = 0;
     for (;; ++n) {
       const fs::path filler = lord_ / ("FILL" + std::to_string(n) + ".BIN");
-      if (!Write(filler, page)) {
+      if (!WriteBytes(filler, page)) {
         fs::remove(filler);
         break;
       }
@@ -117,10 +104,10 @@ TEST_F(FullDisk, AnInstallWhoseNewsDoesNotFitEndsWith101AndTheNewsAsItWas) {
       Padded("C:\\DOORS\\OTHER.EXE *\r\n`2Other `0Place\r\n", kPage, "; padding");
   const std::string news = Padded("  `2The news of the day\r\n", kPage - 200, "  `0More news.");
   const std::string bar = "  `%Zirov:\r\n  `0Hello.\r\n";
-  ASSERT_TRUE(Write(lord_ / "LORD.EXE", "MZ"));
-  ASSERT_TRUE(Write(lord_ / "3RDPARTY.DAT", list));
-  ASSERT_TRUE(Write(lord_ / "LOGNOW.TXT", news));
-  ASSERT_TRUE(Write(lord_ / "bar.txt", bar));
+  ASSERT_TRUE(WriteBytes(lord_ / "LORD.EXE", "MZ"));
+  ASSERT_TRUE(WriteBytes(lord_ / "3RDPARTY.DAT", list));
+  ASSERT_TRUE(WriteBytes(lord_ / "LOGNOW.TXT", news));
+  ASSERT_TRUE(WriteBytes(lord_ / "bar.txt", bar));
   Fill(1);
 
   // The menu, Enter on the remembered directory, Enter: announce.
@@ -130,11 +117,11 @@ TEST_F(FullDisk, AnInstallWhoseNewsDoesNotFitEndsWith101AndTheNewsAsItWas) {
   EXPECT_EQ(result.status.exit_code, 101) << result.err << result.out;
   EXPECT_EQ(result.err, "vedadudu: " + message + "\n");
   EXPECT_NE(result.out.find("Runtime error 101 at"), std::string::npos) << result.out;
-  EXPECT_EQ(Read(lord_ / "3RDPARTY.DAT"),
+  EXPECT_EQ(ReadBytes(lord_ / "3RDPARTY.DAT"),
             list + addon_.string() + "/HOOPALAY.EXE *\r\n" +
                 "`%L`9ook `%F`9or `%Z`9orbo `%P`9lum's `%H`9oopalay\r\n");
-  EXPECT_EQ(Read(lord_ / "LOGNOW.TXT"), news) << "the part of the news that fitted is cut off";
-  EXPECT_EQ(Read(lord_ / "bar.txt"), bar);
+  EXPECT_EQ(ReadBytes(lord_ / "LOGNOW.TXT"), news) << "the part of the news that fitted is cut off";
+  EXPECT_EQ(ReadBytes(lord_ / "bar.txt"), bar);
   EXPECT_FALSE(fs::exists(lord_ / "BAR1.BAK"));
 }
 
@@ -145,8 +132,8 @@ TEST_F(FullDisk, AnUninstallOnAFullDiskEndsWith101AndTheListAsItWas) {
       "C:\\DOORS\\OTHER.EXE *\r\n`2Other `0Place\r\n" + addon_.string() +
       "/HOOPALAY.EXE *\r\n`%L`9ook `%F`9or `%Z`9orbo `%P`9lum's `%H`9oopalay\r\n" +
       Padded("", 300, "; padding");
-  ASSERT_TRUE(Write(lord_ / "LORD.EXE", "MZ"));
-  ASSERT_TRUE(Write(lord_ / "3RDPARTY.DAT", list));
+  ASSERT_TRUE(WriteBytes(lord_ / "LORD.EXE", "MZ"));
+  ASSERT_TRUE(WriteBytes(lord_ / "3RDPARTY.DAT", list));
   Fill(0);
 
   const HeadlessResult result = Run("u");
@@ -155,7 +142,7 @@ TEST_F(FullDisk, AnUninstallOnAFullDiskEndsWith101AndTheListAsItWas) {
   // Found without a prompt, the directory is named as the configuration has it.
   EXPECT_EQ(result.err,
             "vedadudu: Runtime error 101 at write " + lord_.string() + "/3RDPARTY.HOL.\n");
-  EXPECT_EQ(Read(lord_ / "3RDPARTY.DAT"), list);
+  EXPECT_EQ(ReadBytes(lord_ / "3RDPARTY.DAT"), list);
 }
 
 }  // namespace

@@ -26,11 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 enum class Moment { kKeyRead, kPause };
 
 struct SignalCase {
@@ -54,8 +49,8 @@ class SignalsOnATerminal : public ::testing::TestWithParam<SignalCase> {
 TEST_P(SignalsOnATerminal, EndsWith128PlusTheSignalAndGivesTheTerminalBack) {
   const SignalCase& c = GetParam();
   const fs::path lord = scratch_.path() / "lord";
-  const std::string list_before = Read(lord / "3RDPARTY.DAT");
-  const std::string config_before = Read(addon_ / "VEDADUDU.CFG");
+  const std::string list_before = ReadBytes(lord / "3RDPARTY.DAT");
+  const std::string config_before = ReadBytes(addon_ / "VEDADUDU.CFG");
   const std::string shell_line = "operator@bbs:~/hoopalay$ ./vedadudu";
   LaunchOptions options;
   options.program = addon_ / "vedadudu";
@@ -101,8 +96,8 @@ TEST_P(SignalsOnATerminal, EndsWith128PlusTheSignalAndGivesTheTerminalBack) {
   EXPECT_EQ(program.Row(1), shell_line) << program.ScreenText();
   EXPECT_EQ(program.ScreenText().find("ZORBO"), std::string::npos) << program.ScreenText();
 
-  EXPECT_EQ(Read(lord / "3RDPARTY.DAT"), list_before);
-  EXPECT_EQ(Read(addon_ / "VEDADUDU.CFG"), config_before);
+  EXPECT_EQ(ReadBytes(lord / "3RDPARTY.DAT"), list_before);
+  EXPECT_EQ(ReadBytes(addon_ / "VEDADUDU.CFG"), config_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
