@@ -12,10 +12,10 @@
 
 #include "installer/installer_state.h"
 #include "installer/menu.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/program_end.h"
-#include "platform/renderer.h"
-#include "platform/terminal_session.h"
+#include "platform/console/renderer.h"
+#include "platform/console/terminal_session.h"
 #include "support/support.h"
 #include "test_support.h"
 

@@ -30,7 +30,7 @@
 
 #include "fuzz_support.h"
 #include "platform/ascii.h"
-#include "platform/key_decoder.h"
+#include "platform/console/key_decoder.h"
 
 namespace vedadudu::fuzz {
 namespace {

@@ -30,9 +30,9 @@
 #include "fuzz_support.h"
 #include "input/line_editor.h"
 #include "platform/ascii.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
+#include "platform/console/screen.h"
 
 namespace vedadudu::fuzz {
 namespace {

@@ -24,10 +24,10 @@
 
 #include "fuzz_support.h"
 #include "platform/ascii.h"
-#include "platform/file_system.h"
-#include "platform/io_error.h"
+#include "platform/dos/file_system.h"
+#include "platform/dos/io_error.h"
 #include "platform/program_end.h"
-#include "platform/text_file.h"
+#include "platform/dos/text_file.h"
 
 namespace vedadudu::fuzz {
 namespace {

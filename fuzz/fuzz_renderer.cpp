@@ -35,9 +35,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/cp437.h"
-#include "platform/renderer.h"
-#include "platform/screen.h"
+#include "platform/console/cp437.h"
+#include "platform/console/renderer.h"
+#include "platform/console/screen.h"
 
 namespace vedadudu::fuzz {
 namespace {

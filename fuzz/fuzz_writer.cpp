@@ -24,8 +24,8 @@
 #include "fuzz_support.h"
 #include "output/writer.h"
 #include "platform/ascii.h"
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/console/console.h"
+#include "platform/console/screen.h"
 
 namespace vedadudu::fuzz {
 namespace {

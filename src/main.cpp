@@ -4,8 +4,8 @@
 #include <new>
 
 #include "installer/menu.h"
-#include "platform/backends.h"
-#include "platform/console.h"
+#include "platform/console/backends.h"
+#include "platform/console/console.h"
 #include "platform/program_end.h"
 #include "platform/program_path.h"
 #include "platform/signals.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "platform/scripted_console.h"
+#include "platform/console/scripted_console.h"
 
 namespace vedadudu::testing {
 

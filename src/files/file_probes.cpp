@@ -1,8 +1,8 @@
 #include "files/file_probes.h"
 
 #include "files/share_device.h"
-#include "platform/io_error.h"
-#include "platform/text_file.h"
+#include "platform/dos/io_error.h"
+#include "platform/dos/text_file.h"
 
 namespace vedadudu {
 

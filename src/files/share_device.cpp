@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/ascii.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace vedadudu {
 

@@ -1,7 +1,7 @@
 // The shared-mode text-file device: opens text files through DOS with an
 // access and sharing mode chosen by what the file is opened for and by the
 // DOS version, and positions a file opened for appending in front of a
-// trailing Ctrl-Z. The text-file layer (platform/text_file.h) calls its four
+// trailing Ctrl-Z. The text-file layer (platform/dos/text_file.h) calls its four
 // functions in place of its standard disk device once a record has been
 // bound with ShareAssign.
 //
@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/io_error.h"
-#include "platform/text_file.h"
+#include "platform/dos/io_error.h"
+#include "platform/dos/text_file.h"
 
 namespace vedadudu {
 

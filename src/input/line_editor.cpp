@@ -7,8 +7,8 @@
 
 #include "output/writer.h"
 #include "platform/ascii.h"
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/console/console.h"
+#include "platform/console/screen.h"
 #include "support/support.h"
 #include "support/text_utils.h"
 

@@ -2,7 +2,7 @@
 
 #include "installer/installer_state.h"
 #include "output/writer.h"
-#include "platform/text_file.h"
+#include "platform/dos/text_file.h"
 #include "support/support.h"
 #include "support/text_utils.h"
 

@@ -2,7 +2,7 @@
 
 #include "files/file_probes.h"
 #include "installer/installer_state.h"
-#include "platform/text_file.h"
+#include "platform/dos/text_file.h"
 
 namespace vedadudu {
 

@@ -5,8 +5,8 @@
 #include "installer/installer_state.h"
 #include "installer/menu.h"
 #include "output/writer.h"
-#include "platform/screen.h"
-#include "platform/text_file.h"
+#include "platform/console/screen.h"
+#include "platform/dos/text_file.h"
 #include "support/text_utils.h"
 
 namespace vedadudu {

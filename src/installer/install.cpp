@@ -8,7 +8,7 @@
 #include "installer/menu.h"
 #include "output/writer.h"
 #include "platform/ascii.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "support/support.h"
 
 namespace vedadudu {

@@ -6,7 +6,7 @@
 #include "installer/installer_state.h"
 #include "installer/menu.h"
 #include "output/writer.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/program_end.h"
 #include "support/support.h"
 

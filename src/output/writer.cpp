@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "platform/ascii.h"
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/console/console.h"
+#include "platform/console/screen.h"
 
 namespace vedadudu {
 

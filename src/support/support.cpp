@@ -3,8 +3,8 @@
 #include <new>
 
 #include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/io_error.h"
+#include "platform/console/console.h"
+#include "platform/dos/io_error.h"
 #include "platform/signals.h"
 
 namespace vedadudu {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/screen.h"
+#include "platform/console/screen.h"
 
 namespace vedadudu {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "files/share_device.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/io_error.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/io_error.h"
 #include "platform/program_end.h"
 #include "test_support.h"
 

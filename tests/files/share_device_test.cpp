@@ -7,10 +7,10 @@
 #include <string>
 
 #include "files/file_probes.h"
-#include "platform/dos.h"
-#include "platform/faulty_file_system.h"
-#include "platform/io_error.h"
-#include "platform/text_file.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/faulty_file_system.h"
+#include "platform/dos/io_error.h"
+#include "platform/dos/text_file.h"
 #include "test_support.h"
 
 namespace vedadudu {

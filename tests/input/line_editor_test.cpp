@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/ascii.h"
-#include "platform/console.h"
-#include "platform/io_error.h"
-#include "platform/screen.h"
+#include "platform/console/console.h"
+#include "platform/dos/io_error.h"
+#include "platform/console/screen.h"
 #include "test_support.h"
 
 namespace vedadudu {

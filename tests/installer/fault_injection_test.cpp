@@ -33,11 +33,11 @@
 #include "installer/installer_state.h"
 #include "installer/menu.h"
 #include "installer_test_support.h"
-#include "platform/console.h"
-#include "platform/faulty_file_system.h"
-#include "platform/file_system.h"
+#include "platform/console/console.h"
+#include "platform/dos/faulty_file_system.h"
+#include "platform/dos/file_system.h"
 #include "platform/program_path.h"
-#include "platform/text_file.h"
+#include "platform/dos/text_file.h"
 #include "test_support.h"
 
 namespace vedadudu {

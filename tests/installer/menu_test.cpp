@@ -2,7 +2,7 @@
 
 #include "installer_test_support.h"
 #include "platform/ascii.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/program_path.h"
 
 namespace vedadudu {

@@ -13,9 +13,9 @@
 #include "installer/addon_list.h"
 #include "installer/menu.h"
 #include "installer_test_support.h"
-#include "platform/console.h"
-#include "platform/faulty_file_system.h"
-#include "platform/file_system.h"
+#include "platform/console/console.h"
+#include "platform/dos/faulty_file_system.h"
+#include "platform/dos/file_system.h"
 #include "platform/program_path.h"
 
 namespace vedadudu {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/io_error.h"
-#include "platform/screen.h"
+#include "platform/console/console.h"
+#include "platform/dos/io_error.h"
+#include "platform/console/screen.h"
 #include "test_support.h"
 
 namespace vedadudu {

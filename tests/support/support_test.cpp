@@ -1,6 +1,6 @@
 #include "support/support.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/program_end.h"
 #include "platform/signals.h"
 #include "test_support.h"

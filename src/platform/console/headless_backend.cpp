@@ -1,0 +1,64 @@
+#include "platform/console/headless_backend.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/console/cp437.h"
+#include "platform/signals.h"
+
+namespace vedadudu {
+
+namespace {
+
+bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // the reader has gone; there is no one left to tell
+    }
+  }
+}
+
+}  // namespace
+
+std::string LastScreenText(const Screen& screen) {
+  std::string text;
+  std::size_t kept = 0;  // length of the text up to its last non-empty row
+  for (int y = 1; y <= kScreenRows; ++y) {
+    int length = kScreenColumns;
+    while (length > 0 && IsBlank(screen.CharAt(length, y))) --length;
+    for (int x = 1; x <= length; ++x) text += Cp437Utf8(screen.CharAt(x, y));
+    text += '\n';
+    if (length > 0) kept = text.size();
+  }
+  text.resize(kept);
+  return text;
+}
+
+int HeadlessBackend::ReadKey(const Screen& /*screen*/) {
+  while (!input_ended_) {
+    unsigned char byte = 0;
+    const ssize_t n = read(in_fd_, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && errno == EINTR) {
+      if (PendingSignal() != 0) return kKeyInterrupted;
+      continue;
+    }
+    input_ended_ = true;  // end of input, or an input that cannot be read
+  }
+  return kKeyInputEnded;
+}
+
+void HeadlessBackend::Finish(const Screen& last, EndKind /*kind*/) {
+  WriteAll(out_fd_, LastScreenText(last));
+}
+
+}  // namespace vedadudu

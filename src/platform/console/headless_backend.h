@@ -1,0 +1,37 @@
+// The headless back end, for a pipe, a file or CI: each byte of the input is
+// one key exactly as DOS gives it (Up is the two bytes 0 and 72, Enter 13,
+// Esc 27), nothing is drawn while the program runs, and the last screen is
+// written as text at the end.
+#pragma once
+
+#include <string>
+
+#include "platform/console/backends.h"
+
+namespace vedadudu {
+
+// The screen as UTF-8 text lines (CP437 glyphs) ending in LF: trailing blanks
+// of each row and trailing empty rows are left out.
+[[nodiscard]] std::string LastScreenText(const Screen& screen);
+
+class HeadlessBackend final : public ProgramConsole {
+ public:
+  // Reads keys from `in_fd` and writes the last screen to `out_fd`; neither is
+  // closed.
+  HeadlessBackend(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
+
+  void Present(const Screen& /*screen*/) override {}
+  // One byte per key, read unbuffered so that no input beyond it is taken.
+  // kKeyInputEnded at the end of the input (and on every call after it),
+  // kKeyInterrupted when a signal cut the wait short.
+  int ReadKey(const Screen& screen) override;
+  void Bell() override {}
+  void Finish(const Screen& last, EndKind kind) override;
+
+ private:
+  int in_fd_;
+  int out_fd_;
+  bool input_ended_ = false;
+};
+
+}  // namespace vedadudu

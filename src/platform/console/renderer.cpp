@@ -1,0 +1,355 @@
+#include "platform/console/renderer.h"
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/console/cp437.h"
+
+namespace vedadudu {
+
+namespace {
+
+constexpr std::string_view kCsi = "\x1b[";
+constexpr int kCells = kScreenColumns * kScreenRows;
+
+// DOS colour order (1 blue, 4 red) to ANSI order (1 red, 4 blue): the one
+// table that turns the model's colour numbers into terminal colours.
+constexpr std::array<int, 8> kAnsiFromDos = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr int kSgrReset = 0;
+constexpr int kSgrBold = 1;
+constexpr int kSgrBlink = 5;
+constexpr int kSgrNormalIntensity = 22;
+constexpr int kSgrBlinkOff = 25;
+constexpr int kSgrForeground = 30;
+constexpr int kSgrBackground = 40;
+constexpr int kSgrBrightForeground = 90;
+constexpr int kBrightColours = 16;  // terminals with this many colours have SGR 90-97
+
+bool HasBright(const TerminalCaps& caps) { return caps.colours >= kBrightColours; }
+
+int ForegroundParameter(int fore, const TerminalCaps& caps) {
+  const int base = (fore >= 8 && HasBright(caps)) ? kSgrBrightForeground : kSgrForeground;
+  return base + kAnsiFromDos[fore & 7];
+}
+
+// Bright foregrounds become bold where the terminal has only 8 colours.
+bool NeedsBold(std::uint8_t attr, const TerminalCaps& caps) {
+  return !HasBright(caps) && AttrFore(attr) >= 8;
+}
+
+std::string SgrOf(const std::vector<int>& parameters) {
+  std::string s(kCsi);
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (i > 0) s += ';';
+    s += std::to_string(parameters[i]);
+  }
+  s += 'm';
+  return s;
+}
+
+std::string SgrFull(std::uint8_t to, const TerminalCaps& caps) {
+  std::vector<int> p = {kSgrReset};
+  if (NeedsBold(to, caps)) p.push_back(kSgrBold);
+  if (AttrBlink(to)) p.push_back(kSgrBlink);
+  p.push_back(ForegroundParameter(AttrFore(to), caps));
+  p.push_back(kSgrBackground + kAnsiFromDos[AttrBack(to)]);
+  return SgrOf(p);
+}
+
+std::string SgrDelta(std::uint8_t from, std::uint8_t to, const TerminalCaps& caps) {
+  std::vector<int> p;
+  if (NeedsBold(from, caps) != NeedsBold(to, caps)) {
+    p.push_back(NeedsBold(to, caps) ? kSgrBold : kSgrNormalIntensity);
+  }
+  if (AttrBlink(from) != AttrBlink(to)) p.push_back(AttrBlink(to) ? kSgrBlink : kSgrBlinkOff);
+  const int fore_from = ForegroundParameter(AttrFore(from), caps);
+  const int fore_to = ForegroundParameter(AttrFore(to), caps);
+  if (fore_from != fore_to) p.push_back(fore_to);
+  if (AttrBack(from) != AttrBack(to)) p.push_back(kSgrBackground + kAnsiFromDos[AttrBack(to)]);
+  if (p.empty()) return {};
+  return SgrOf(p);
+}
+
+// A space and byte 0 both show as a blank: only their background is seen.
+bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
+
+bool SameLook(std::uint8_t ch_a, std::uint8_t attr_a, std::uint8_t ch_b, std::uint8_t attr_b) {
+  if (IsBlank(ch_a) && IsBlank(ch_b)) return AttrBack(attr_a) == AttrBack(attr_b);
+  return ch_a == ch_b && attr_a == attr_b;
+}
+
+// Whether a cell can be drawn with the SGR in force without changing it.
+bool DrawableWith(std::optional<std::uint8_t> sgr, std::uint8_t ch, std::uint8_t attr) {
+  if (!sgr) return false;
+  if (IsBlank(ch)) return AttrBack(*sgr) == AttrBack(attr);
+  return *sgr == attr;
+}
+
+std::string CursorAddress(int x, int y) {
+  std::string s(kCsi);
+  if (x != 1 || y != 1) s += std::to_string(y);
+  if (x != 1) s += ';' + std::to_string(x);
+  s += 'H';
+  return s;
+}
+
+std::string CsiCount(int n, char final_byte) {
+  std::string s(kCsi);
+  if (n != 1) s += std::to_string(n);
+  s += final_byte;
+  return s;
+}
+
+std::string Shortest(std::initializer_list<std::string> candidates) {
+  const std::string* best = nullptr;
+  for (const std::string& c : candidates) {
+    if (best == nullptr || c.size() < best->size()) best = &c;
+  }
+  return *best;
+}
+
+std::string HorizontalMove(int from, int to) {
+  if (from == to) return {};
+  std::string cr_then(1, '\r');
+  if (to > 1) cr_then += CsiCount(to - 1, 'C');
+  if (to > from) return Shortest({CsiCount(to - from, 'C'), cr_then});
+  return Shortest(
+      {CsiCount(from - to, 'D'), std::string(static_cast<std::size_t>(from - to), '\b'), cr_then});
+}
+
+// The cheapest way from a known cursor position to (x, y). Line feeds keep the
+// column, as the session turns output post-processing off.
+std::string CursorMove(int from_x, int from_y, int x, int y) {
+  const std::string address = CursorAddress(x, y);
+  if (from_x == 0 || from_y == 0) return address;
+  std::string vertical;
+  if (y > from_y) {
+    vertical = Shortest(
+        {std::string(static_cast<std::size_t>(y - from_y), '\n'), CsiCount(y - from_y, 'B')});
+  } else if (y < from_y) {
+    vertical = CsiCount(from_y - y, 'A');
+  }
+  return Shortest({address, HorizontalMove(from_x, x) + vertical});
+}
+
+class Painter {
+ public:
+  Painter(const TerminalCaps& caps, const Screen& next, TerminalFrame frame)
+      : caps_(caps), next_(next), frame_(std::move(frame)) {}
+
+  void Emit(std::string_view bytes) { out_ += bytes; }
+
+  void SetAttribute(std::uint8_t attr) {
+    out_ += SgrChange(frame_.attribute, attr, caps_);
+    frame_.attribute = attr;
+  }
+
+  // Clears the terminal in `attr`; every cell then shows a blank of its background.
+  void Clear(std::uint8_t attr) {
+    SetAttribute(attr);
+    out_ += caps_.clear_screen;
+    frame_.cells = Screen::BlankCells(attr);
+    frame_.column = 1;
+    frame_.row = 1;
+  }
+
+  // Draws every cell whose look differs from the frame (all cells when
+  // `everything`), in screen order.
+  void DrawChanges(bool everything) {
+    for (int i = 0; i < kCells; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i) * 2;
+      const std::uint8_t ch = next_.cells[at];
+      const std::uint8_t attr = next_.cells[at + 1];
+      if (!everything && SameLook(frame_.cells[at], frame_.cells[at + 1], ch, attr)) continue;
+      const int x = i % kScreenColumns + 1;
+      const int y = i / kScreenColumns + 1;
+      if (caps_.last_cell_scrolls && x == kScreenColumns && y == kScreenRows) {
+        // Writing there would scroll the terminal; the cell is left as it is.
+        frame_.cells[at] = ch;
+        frame_.cells[at + 1] = attr;
+        continue;
+      }
+      MoveTo(x, y);
+      if (!DrawableWith(frame_.attribute, ch, attr)) SetAttribute(attr);
+      Put(x, y);
+    }
+  }
+
+  // Leaves the cursor as the model has it: hidden, or at its place in its shape.
+  void ShowCursor() {
+    const CursorShape shape = next_.shape;
+    if (shape == CursorShape::kHidden) {
+      HideCursor();
+      return;
+    }
+    MoveTo(next_.column, next_.row);
+    if (frame_.cursor == shape) return;
+    const bool has_shapes = !caps_.line_cursor.empty() && !caps_.block_cursor.empty();
+    if (has_shapes) {
+      if (frame_.cursor != CursorShape::kLine && frame_.cursor != CursorShape::kBlock) {
+        out_ += caps_.show_cursor;
+        frame_.shape_sent.reset();  // showing may reset the shape's blinking
+      }
+      if (frame_.shape_sent != shape) {
+        out_ += shape == CursorShape::kBlock ? caps_.block_cursor : caps_.line_cursor;
+        frame_.shape_sent = shape;
+      }
+    } else if (shape == CursorShape::kBlock && !caps_.very_visible_cursor.empty()) {
+      out_ += caps_.very_visible_cursor;
+    } else {
+      out_ += caps_.show_cursor;
+    }
+    frame_.cursor = shape;
+  }
+
+  void HideCursor() {
+    if (next_.shape != CursorShape::kHidden || frame_.cursor == CursorShape::kHidden) return;
+    out_ += caps_.hide_cursor;
+    frame_.cursor = CursorShape::kHidden;
+  }
+
+  Rendered Take() && { return {std::move(out_), std::move(frame_)}; }
+  [[nodiscard]] std::size_t size() const { return out_.size(); }
+
+ private:
+  void MoveTo(int x, int y) {
+    if (frame_.column == x && frame_.row == y) return;
+    const std::string move = CursorMove(frame_.column, frame_.row, x, y);
+    // Rewriting the unchanged cells in between can be cheaper than a move.
+    if (frame_.row == y && frame_.column != 0 && frame_.column < x) {
+      std::string fill;
+      bool drawable = true;
+      for (int c = frame_.column; c < x && drawable && fill.size() < move.size(); ++c) {
+        const std::size_t at = Screen::Offset(c, y);
+        drawable = DrawableWith(frame_.attribute, next_.cells[at], next_.cells[at + 1]);
+        fill += Cp437Utf8(next_.cells[at]);
+      }
+      if (drawable && fill.size() < move.size()) {
+        for (int c = frame_.column; c < x; ++c) Put(c, y);
+        return;
+      }
+    }
+    out_ += move;
+    frame_.column = x;
+    frame_.row = y;
+  }
+
+  // Writes the model's cell at the cursor, which stands at (x, y).
+  void Put(int x, int y) {
+    const std::size_t at = Screen::Offset(x, y);
+    out_ += Cp437Utf8(next_.cells[at]);
+    frame_.cells[at] = next_.cells[at];
+    frame_.cells[at + 1] = next_.cells[at + 1];
+    if (x < kScreenColumns) {
+      frame_.column = x + 1;
+    } else {
+      frame_.column = 0;  // a write in the last column leaves the cursor undefined
+      frame_.row = 0;
+    }
+  }
+
+  const TerminalCaps& caps_;
+  const Screen& next_;
+  TerminalFrame frame_;
+  std::string out_;
+};
+
+// The attribute to clear with: the most frequent attribute among the blank
+// cells, so that most of them need not be drawn.
+std::uint8_t ClearAttribute(const Screen& screen) {
+  std::array<int, 256> count{};
+  for (std::size_t at = 0; at < kScreenBytes; at += 2) {
+    if (IsBlank(screen.cells[at])) ++count[screen.cells[at + 1]];
+  }
+  int best = Screen::kStartAttribute;
+  for (int a = 0; a < 256; ++a) {
+    if (count[a] > count[best]) best = a;
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
+Rendered RenderByClearing(const TerminalFrame& start, const Screen& next,
+                          const TerminalCaps& caps) {
+  Painter p(caps, next, start);
+  p.HideCursor();
+  p.Clear(ClearAttribute(next));
+  // Without bce the clear shows the terminal's own background, not a DOS colour.
+  p.DrawChanges(!caps.back_colour_erase);
+  p.ShowCursor();
+  return std::move(p).Take();
+}
+
+Rendered RenderChanges(const TerminalFrame& last, const Screen& next, const TerminalCaps& caps) {
+  Painter p(caps, next, last);
+  p.HideCursor();
+  p.DrawChanges(false);
+  p.ShowCursor();
+  return std::move(p).Take();
+}
+
+}  // namespace
+
+TerminalCaps XtermCaps() {
+  TerminalCaps caps;
+  caps.colours = 256;
+  caps.back_colour_erase = true;
+  caps.last_cell_scrolls = false;
+  caps.clear_screen = "\x1b[H\x1b[2J";
+  caps.hide_cursor = "\x1b[?25l";
+  caps.show_cursor = "\x1b[?12l\x1b[?25h";
+  caps.very_visible_cursor = "\x1b[?12;25h";
+  caps.line_cursor = "\x1b[3 q";
+  caps.block_cursor = "\x1b[1 q";
+  caps.reset_cursor_shape = "\x1b[2 q";
+  caps.reset_attributes = "\x1b(B\x1b[m";
+  return caps;
+}
+
+std::string SgrChange(std::optional<std::uint8_t> from, std::uint8_t to, const TerminalCaps& caps) {
+  if (!from) return SgrFull(to, caps);
+  if (*from == to) return {};
+  std::string delta = SgrDelta(*from, to, caps);
+  std::string full = SgrFull(to, caps);
+  return delta.size() <= full.size() ? delta : full;
+}
+
+Rendered RenderScreen(const std::optional<TerminalFrame>& last, const Screen& next,
+                      const TerminalCaps& caps) {
+  if (!last) return RenderByClearing(TerminalFrame{}, next, caps);
+  Rendered changes = RenderChanges(*last, next, caps);
+  if (changes.bytes.empty()) return changes;
+  Rendered cleared = RenderByClearing(*last, next, caps);
+  return cleared.bytes.size() < changes.bytes.size() ? cleared : changes;
+}
+
+std::string RenderLastScreen(const Screen& screen, const TerminalCaps& caps) {
+  auto row_length = [&screen](int y) {
+    int length = kScreenColumns;
+    while (length > 0 && IsBlank(screen.CharAt(length, y))) --length;
+    return length;
+  };
+  int rows = kScreenRows;
+  while (rows > 0 && row_length(rows) == 0) --rows;
+  std::string out;
+  for (int y = 1; y <= rows; ++y) {
+    const int length = row_length(y);
+    std::optional<std::uint8_t> sgr;
+    for (int x = 1; x <= length; ++x) {
+      const std::uint8_t ch = screen.CharAt(x, y);
+      const std::uint8_t attr = screen.AttrAt(x, y);
+      if (!DrawableWith(sgr, ch, attr)) {
+        out += SgrChange(sgr, attr, caps);
+        sgr = attr;
+      }
+      out += Cp437Utf8(ch);
+    }
+    if (sgr) out += caps.reset_attributes;
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace vedadudu

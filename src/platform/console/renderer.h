@@ -1,0 +1,76 @@
+// The renderer: from the frame the terminal shows to the bytes that make it
+// show the screen model. It is a pure function so that every byte it sends
+// can be read in a test; only the terminal back end writes the result.
+//
+// Every cell byte goes out as its CP437 glyph (platform/console/cp437.h), so whatever
+// a cell holds (ESC, BEL, a C1 byte) can never act on the real terminal: the
+// only control sequences that reach it are the renderer's own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/console/screen.h"
+
+namespace vedadudu {
+
+// What a terminal offers for drawing the model, as terminfo describes it.
+// Cursor moves and colours are the ANSI (ECMA-48) sequences that every
+// terminal of this kind understands; the strings below are those that differ
+// between terminals. An empty string means the terminal lacks the feature.
+struct TerminalCaps {
+  int colours = 8;                  // terminfo colors: 16 or more gives bright colours 8-15
+  bool back_colour_erase = true;    // bce: a clear fills with the current background
+  bool last_cell_scrolls = false;   // am without xenl: writing row 25 column 80 scrolls
+  std::string clear_screen;         // clear (cursor home, whole screen erased)
+  std::string hide_cursor;          // civis
+  std::string show_cursor;          // cnorm
+  std::string very_visible_cursor;  // cvvis: the block for terminals without DECSCUSR
+  std::string line_cursor;          // DECSCUSR underline (terminfo Ss with 3)
+  std::string block_cursor;         // DECSCUSR block (Ss with 1)
+  std::string reset_cursor_shape;   // Se, the terminal's own cursor shape
+  std::string reset_attributes;     // sgr0
+};
+
+// The fixed description of xterm-256color used where no terminfo is read.
+[[nodiscard]] TerminalCaps XtermCaps();
+
+// What the terminal shows after a render: its cells as the model had them,
+// where its cursor stands and the state the renderer left it in. Unknown
+// parts (0 or none) are never assumed.
+struct TerminalFrame {
+  std::array<std::uint8_t, kScreenBytes> cells{};
+  int column = 0;  // 1-based; 0 when unknown (after a write in column 80)
+  int row = 0;
+  std::optional<std::uint8_t> attribute;  // the DOS attribute of the SGR in force
+  std::optional<CursorShape> cursor;      // the cursor as shown (kHidden: invisible)
+  std::optional<CursorShape> shape_sent;  // the last DECSCUSR shape sent
+};
+
+struct Rendered {
+  std::string bytes;
+  TerminalFrame frame;  // the terminal once `bytes` are written
+};
+
+// The bytes that take the terminal from `last` (none: an unknown screen, as at
+// the start or after a resize) to `next`. Only cells that look different are
+// sent; an unknown screen is cleared first with the background most of its
+// blank cells have, and blank cells of that background are skipped. When
+// clearing costs fewer bytes than the changes, the screen is cleared anyway.
+[[nodiscard]] Rendered RenderScreen(const std::optional<TerminalFrame>& last, const Screen& next,
+                                    const TerminalCaps& caps);
+
+// The SGR sequence that changes the terminal's colours from `from` (none:
+// unknown) to the DOS attribute `to`; empty when nothing changes.
+[[nodiscard]] std::string SgrChange(std::optional<std::uint8_t> from, std::uint8_t to,
+                                    const TerminalCaps& caps);
+
+// The screen printed as lines of coloured text for the terminal's normal
+// screen, so that it stays readable after the program has ended: trailing
+// blanks of each row and trailing blank rows are left out, and each line ends
+// with the attributes reset and CR LF.
+[[nodiscard]] std::string RenderLastScreen(const Screen& screen, const TerminalCaps& caps);
+
+}  // namespace vedadudu

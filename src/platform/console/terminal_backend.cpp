@@ -1,0 +1,147 @@
+#include "platform/console/terminal_backend.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+
+#include "platform/signals.h"
+
+namespace vedadudu {
+
+namespace {
+
+std::chrono::milliseconds Now() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
+
+bool TooSmall(WindowSize size) { return size.columns < kScreenColumns || size.rows < kScreenRows; }
+
+// The signals that end a wait (platform/signals.h) and the resize.
+sigset_t WaitSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&set, s);
+  return set;
+}
+
+}  // namespace
+
+std::string SizeNotice(const TerminalCaps& caps, WindowSize size) {
+  return caps.reset_attributes + caps.clear_screen +
+         "VEDADUDU needs a terminal of 80 x 25; this one is " + std::to_string(size.columns) +
+         " x " + std::to_string(size.rows) + ".";
+}
+
+std::string CursorBelowText(const Screen& screen) {
+  int row = kScreenRows;
+  auto blank_row = [&screen](int y) {
+    for (int x = 1; x <= kScreenColumns; ++x) {
+      const std::uint8_t ch = screen.CharAt(x, y);
+      if (ch != ' ' && ch != 0) return false;
+    }
+    return true;
+  };
+  while (row > 0 && blank_row(row)) --row;
+  if (row == kScreenRows) return "\x1b[" + std::to_string(kScreenRows) + "H\r\n";
+  return "\x1b[" + std::to_string(row + 1) + "H";
+}
+
+TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session)
+    : session_(std::move(session)), decoder_(session_->description().keys) {}
+
+bool TerminalBackend::NoteResize() {
+  if (!session_->TakeResize()) return false;
+  shown_.reset();
+  notice_shown_for_.reset();
+  return true;
+}
+
+void TerminalBackend::Present(const Screen& screen) {
+  NoteResize();
+  const WindowSize size = session_->Size();
+  if (TooSmall(size)) {
+    if (notice_shown_for_ != size) {
+      session_->Write(SizeNotice(session_->description().caps, size));
+      notice_shown_for_ = size;
+      shown_.reset();
+    }
+    return;
+  }
+  notice_shown_for_.reset();
+  Rendered r = RenderScreen(shown_, screen, session_->description().caps);
+  session_->Write(r.bytes);
+  shown_ = std::move(r.frame);
+}
+
+int TerminalBackend::ReadKey(const Screen& screen) {
+  Present(screen);
+  const sigset_t wait_signals = WaitSignals();
+  while (!decoder_.HasKey()) {
+    // The signals are held from the check until ppoll waits, so that one
+    // arriving in between still wakes the wait instead of being missed.
+    sigset_t unblocked;
+    pthread_sigmask(SIG_BLOCK, &wait_signals, &unblocked);
+    if (PendingSignal() != 0) {
+      pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
+      return kKeyInterrupted;
+    }
+    if (NoteResize()) {
+      pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
+      Present(screen);
+      continue;
+    }
+    timespec timeout{};
+    const timespec* timeout_or_none = nullptr;
+    if (const auto deadline = decoder_.Deadline()) {
+      const auto wait = std::max(*deadline - Now(), std::chrono::milliseconds(0));
+      timeout.tv_sec = static_cast<time_t>(wait.count() / 1000);
+      timeout.tv_nsec = static_cast<long>(wait.count() % 1000 * 1'000'000);
+      timeout_or_none = &timeout;
+    }
+    pollfd input{session_->in_fd(), POLLIN, 0};
+    const int ready = ppoll(&input, 1, timeout_or_none, &unblocked);
+    const int poll_error = errno;
+    pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
+    if (ready < 0) {
+      if (poll_error == EINTR) continue;  // the loop looks at what arrived
+      return kKeyInputEnded;
+    }
+    if (ready == 0) {
+      decoder_.Tick(Now());
+      continue;
+    }
+    if ((input.revents & POLLIN) == 0) return kKeyInputEnded;  // hang-up or error
+    char bytes[256];
+    const ssize_t n = read(session_->in_fd(), bytes, sizeof bytes);
+    if (n > 0) {
+      decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), Now());
+    } else if (n == 0 || errno != EINTR) {
+      return kKeyInputEnded;
+    }
+  }
+  return decoder_.TakeKey();
+}
+
+void TerminalBackend::Bell() { session_->Write(session_->description().bell); }
+
+void TerminalBackend::Finish(const Screen& last, EndKind kind) {
+  if (session_->description().leave_full_screen.empty()) {
+    // Without an alternate screen the terminal keeps what it shows at the end:
+    // the program's final screen (after the normal end, the screen saved at
+    // start-up), drawn in full, with the shell's prompt to follow below it.
+    Present(last);
+    if (kind != EndKind::kRestored || last.shape == CursorShape::kHidden) {
+      session_->Write(CursorBelowText(last));
+    }
+    session_->End(nullptr);
+    return;
+  }
+  const bool keep_last = kind == EndKind::kLastScreen || kind == EndKind::kInputEnded;
+  session_->End(keep_last ? &last : nullptr);
+}
+
+}  // namespace vedadudu

@@ -1,0 +1,50 @@
+// The terminal back end: the screen model shown on a real terminal and the
+// DOS key stream decoded from its keyboard. The model is drawn only when the
+// program waits (Present), as the changes since the last draw.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/console/backends.h"
+#include "platform/console/key_decoder.h"
+#include "platform/console/renderer.h"
+#include "platform/console/terminal_session.h"
+
+namespace vedadudu {
+
+// What a terminal too small for the 80 x 25 screen shows instead of it.
+[[nodiscard]] std::string SizeNotice(const TerminalCaps& caps, WindowSize size);
+
+// Moves the cursor to column 1 of the row below the screen's last text
+// (scrolling once when that is the bottom row), where a shell prompt can follow.
+[[nodiscard]] std::string CursorBelowText(const Screen& screen);
+
+class TerminalBackend final : public ProgramConsole {
+ public:
+  explicit TerminalBackend(std::unique_ptr<TerminalSession> session);
+
+  // Draws the changes since the last draw; the whole screen after a resize,
+  // and the size notice while the window is smaller than 80 x 25.
+  void Present(const Screen& screen) override;
+  // Presents, then waits for the next byte of the DOS key stream. A lone Esc
+  // is delivered kLoneEscapeTimeout after it arrived. kKeyInterrupted when an
+  // interrupting signal arrives, kKeyInputEnded when the terminal is gone.
+  int ReadKey(const Screen& screen) override;
+  void Bell() override;
+  // Gives the terminal back; after the ends that leave the last screen in
+  // place, that screen is printed on the terminal's normal screen. A terminal
+  // without an alternate screen keeps the final screen where it is.
+  void Finish(const Screen& last, EndKind kind) override;
+
+ private:
+  bool NoteResize();
+
+  std::unique_ptr<TerminalSession> session_;
+  KeyDecoder decoder_;
+  std::optional<TerminalFrame> shown_;
+  std::optional<WindowSize> notice_shown_for_;
+};
+
+}  // namespace vedadudu

@@ -1,0 +1,108 @@
+// The DOS file services the program was written for (INT 21h functions 3Ch,
+// 3Dh, 3Eh, 3Fh, 40h, 41h, 42h, 56h, 68h and 30h), emulated on host file
+// descriptors through the file-system seam. Names are DOS names
+// (platform/dos/dos_names.h); every failure is a DOS error number.
+//
+// Read-only files. A file without its owner's write permission is a DOS
+// read-only file: opening it for writing, creating over it and erasing it
+// fail with 5, also for a user the host would let write it.
+//
+// Sharing. Bits 4-6 of the open byte are enforced between processes with
+// open-file-description locks on four marker bytes far beyond any real data:
+// every handle holds a shared lock on "open with read access" and/or "open
+// with write access" and on the "denies read" and/or "denies write" markers
+// its sharing mode calls for, through a read-only lock descriptor of its
+// own. An open fails with 32 when another open of the file denies the access
+// it asks for, or when it would deny an access another open has. The locks
+// are taken before the others are tested, so of two opens racing each other
+// at least one sees the other. Compatibility mode (0) is taken as deny none:
+// on DOS it ties a file to the program that opened it, which has no
+// counterpart between Linux processes, and the host game's own processes
+// must not be locked out by a reader. Creating opens in compatibility mode.
+// A file that cannot be opened for reading (no read permission) is opened
+// without markers: it takes part in no sharing.
+//
+// Erasing or renaming a file that another open holds fails with 32.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/io_error.h"
+
+namespace vedadudu::dos {
+
+inline constexpr std::uint16_t kNoHandle = 0xFFFF;
+
+// The open byte (AL of function 3Dh).
+inline constexpr std::uint8_t kAccessMask = 0x07;
+inline constexpr std::uint8_t kAccessRead = 0;
+inline constexpr std::uint8_t kAccessWrite = 1;
+inline constexpr std::uint8_t kAccessReadWrite = 2;
+inline constexpr int kSharingShift = 4;
+inline constexpr std::uint8_t kSharingMask = 0x70;
+inline constexpr std::uint8_t kShareCompatibility = 0x00;
+inline constexpr std::uint8_t kShareDenyAll = 0x10;
+inline constexpr std::uint8_t kShareDenyWrite = 0x20;
+inline constexpr std::uint8_t kShareDenyRead = 0x30;
+inline constexpr std::uint8_t kShareDenyNone = 0x40;
+
+// Seek methods (AL of function 42h).
+inline constexpr std::uint8_t kSeekStart = 0;
+inline constexpr std::uint8_t kSeekCurrent = 1;
+inline constexpr std::uint8_t kSeekEnd = 2;
+
+struct DosVersion {
+  std::uint8_t major = 5;
+  std::uint8_t minor = 0;
+};
+
+struct OpenFile {
+  int fd = -1;
+  int lock_fd = -1;  // holds the sharing markers; -1 when the file takes no part in sharing
+  bool can_read = false;
+  bool can_write = false;
+  std::string host_path;
+};
+
+struct DosState {
+  DosVersion version;           // what function 30h reports
+  std::vector<OpenFile> files;  // by handle - kFirstHandle; fd -1: a free slot
+};
+extern DosState dos_state;
+
+// Handles 0-4 are DOS's standard devices; files get the next ones.
+inline constexpr std::uint16_t kFirstHandle = 5;
+inline constexpr std::size_t kMaxOpenFiles = 250;
+
+// 3Dh. Opens an existing file with the access (bits 0-2: 0 read, 1 write,
+// 2 both) and sharing (bits 4-6) of `mode`.
+DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
+// 3Ch. Creates the file, or empties it when it exists; opened for reading
+// and writing.
+DosError Create(std::string_view name, std::uint16_t& handle);
+// 42h. `method` 0 from the start, 1 from the current position, 2 from the end.
+DosError Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
+              std::int32_t& position);
+// 3Fh. `count_read` < count only at the end of the file.
+DosError Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
+              std::uint16_t& count_read);
+// 40h. A write that the host takes only in part (a full disk) is 101, with
+// `count_written` what did reach the file. A count of 0 cuts the file at the
+// current position, as on DOS.
+DosError Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
+               std::uint16_t& count_written);
+// 3Eh. Releases the handle and its sharing markers, whatever the host reports.
+DosError Close(std::uint16_t handle);
+// 68h. Puts the file's data, and its directory entry, on the disk.
+DosError Commit(std::uint16_t handle);
+// 41h.
+DosError Delete(std::string_view name);
+// 56h. Fails with 5 when new_name exists.
+DosError Rename(std::string_view old_name, std::string_view new_name);
+// 30h.
+DosVersion Version();
+
+}  // namespace vedadudu::dos

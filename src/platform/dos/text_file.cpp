@@ -1,0 +1,347 @@
+#include "platform/dos/text_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/ascii.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/io_error.h"
+
+namespace vedadudu {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string Place(std::string_view verb, const TextRec& f) {
+  std::string place(verb);
+  place += ' ';
+  place += f.name;
+  return place;
+}
+
+void Fail(std::uint16_t code, std::string_view verb, const TextRec& f) {
+  if (code != 0) SetIoError(code, Place(verb, f));
+}
+void Fail(DosError code, std::string_view verb, const TextRec& f) { Fail(Number(code), verb, f); }
+
+// ---- The standard disk device, on the emulated DOS services. ----
+
+std::uint16_t DiskRead(TextRec& f) {
+  std::uint16_t n = 0;
+  const DosError e = dos::Read(f.handle, f.buf_ptr, f.buf_size, n);
+  f.buf_pos = 0;
+  f.buf_end = e == DosError::kNone ? n : 0;  // a failed read delivers nothing
+  return Number(e);
+}
+
+std::uint16_t DiskWrite(TextRec& f) {
+  // A write of no bytes would cut the file at the position on DOS.
+  const std::uint16_t count = f.buf_pos;
+  f.buf_pos = 0;
+  f.buf_end = 0;
+  if (count == 0) return 0;
+  std::uint16_t written = 0;
+  const DosError e = dos::Write(f.handle, f.buf_ptr, count, written);
+  if (e != DosError::kNone && f.append_start >= 0) {
+    // What did reach the file is an incomplete part of the appended text:
+    // cut it off, so that a half-written line never joins the host's file.
+    std::int32_t at = 0;
+    if (dos::Seek(f.handle, f.append_start, dos::kSeekStart, at) == DosError::kNone) {
+      (void)dos::Write(f.handle, nullptr, 0, written);  // a write of no bytes cuts the file here
+    }
+  }
+  return Number(e);
+}
+
+// Written text stays in the buffer until it is full or the file is closed.
+std::uint16_t DiskFlush(TextRec& /*f*/) { return 0; }
+
+std::uint16_t DiskClose(TextRec& f) { return Number(dos::Close(f.handle)); }
+
+// Cuts the file at the first Ctrl-Z among its last 128 bytes and leaves it
+// positioned at its end, which `end` receives.
+DosError CutAtCtrlZ(std::uint16_t handle, std::int32_t& end) {
+  std::int32_t size = 0;
+  DosError e = dos::Seek(handle, 0, dos::kSeekEnd, size);
+  if (e != DosError::kNone) return e;
+  const std::int32_t start = std::max<std::int32_t>(0, size - kTextBufferSize);
+  std::int32_t at = 0;
+  e = dos::Seek(handle, start, dos::kSeekStart, at);
+  if (e != DosError::kNone) return e;
+  std::array<std::uint8_t, kTextBufferSize> tail{};
+  std::uint16_t n = 0;
+  e = dos::Read(handle, tail.data(), static_cast<std::uint16_t>(size - start), n);
+  if (e != DosError::kNone) return e;
+  const auto ctrl_z = std::find(tail.begin(), tail.begin() + n, ascii::kCtrlZ);
+  if (ctrl_z != tail.begin() + n) {
+    e = dos::Seek(handle, start + static_cast<std::int32_t>(ctrl_z - tail.begin()), dos::kSeekStart,
+                  at);
+    if (e != DosError::kNone) return e;
+    std::uint16_t written = 0;
+    e = dos::Write(handle, nullptr, 0, written);  // a write of no bytes cuts the file here
+    if (e != DosError::kNone) return e;
+  }
+  return dos::Seek(handle, 0, dos::kSeekEnd, end);
+}
+
+std::uint16_t DiskOpen(TextRec& f) {
+  // Every file gets the device's large buffer: a text file is read and written
+  // a block at a time, whatever the length of its lines.
+  if (!f.disk_buffer) f.disk_buffer = std::make_unique<std::uint8_t[]>(kDiskBufferSize);
+  f.buf_ptr = f.disk_buffer.get();
+  f.buf_size = kDiskBufferSize;
+  f.close_func = DiskClose;
+  f.flush_func = DiskFlush;
+  f.append_start = -1;
+  DosError e = DosError::kNone;
+  switch (f.mode) {
+    case kFmInput:
+      e = dos::Open(f.name, dos::kAccessRead | dos::kShareCompatibility, f.handle);
+      f.inout_func = DiskRead;
+      break;
+    case kFmOutput:
+      e = dos::Create(f.name, f.handle);
+      f.inout_func = DiskWrite;
+      break;
+    default:
+      e = dos::Open(f.name, dos::kAccessReadWrite | dos::kShareCompatibility, f.handle);
+      if (e == DosError::kNone) {
+        std::int32_t end = 0;
+        e = CutAtCtrlZ(f.handle, end);
+        if (e != DosError::kNone) {
+          dos::Close(f.handle);
+          f.handle = dos::kNoHandle;
+        } else {
+          f.append_start = end;
+        }
+      }
+      f.mode = kFmOutput;
+      f.inout_func = DiskWrite;
+      break;
+  }
+  f.buf_pos = 0;
+  f.buf_end = 0;
+  return Number(e);
+}
+
+// ---- The layer. ----
+
+// Nothing happens while an error is pending (the check then runs at once).
+bool Blocked() {
+  if (!IoPending()) return false;
+  CheckIo();
+  return true;
+}
+
+void Flush(TextRec& f, std::string_view verb) {
+  if (f.flush_func != nullptr) Fail(f.flush_func(f), verb, f);
+}
+
+// Closes an open record: the rest of the buffer is written and committed for
+// output, then the device closes it. The record ends closed even after a
+// failure, so that no handle is left behind.
+void CloseRecord(TextRec& f) {
+  if (f.mode == kFmOutput) {
+    const std::uint16_t written = f.inout_func != nullptr ? f.inout_func(f) : 0;
+    Fail(written, "write", f);
+    if (written == 0 && f.handle != dos::kNoHandle) Fail(dos::Commit(f.handle), "close", f);
+  }
+  if (f.close_func != nullptr) Fail(f.close_func(f), "close", f);
+  f.mode = kFmClosed;
+}
+
+void OpenAs(TextRec& f, std::uint16_t mode, std::string_view verb) {
+  if (Blocked()) return;
+  if (f.open_func == nullptr) {
+    Fail(DosError::kFileNotAssigned, verb, f);
+  } else {
+    if (f.mode == kFmInput || f.mode == kFmOutput) CloseRecord(f);
+    if (!IoPending()) {
+      f.mode = mode;
+      f.buf_pos = 0;
+      f.buf_end = 0;
+      const std::uint16_t result = f.open_func(f);
+      if (result != 0) {
+        Fail(result, verb, f);
+        f.mode = kFmClosed;
+      }
+    }
+  }
+  CheckIo();
+}
+
+// Whether f is open in `wanted` mode; otherwise leaves 103, 104 or 105
+// pending.
+bool OpenFor(TextRec& f, std::uint16_t wanted, std::string_view verb) {
+  if (f.mode == wanted) return true;
+  DosError e = DosError::kFileNotOpen;
+  if (f.mode == kFmInput || f.mode == kFmOutput) {
+    e = wanted == kFmInput ? DosError::kFileNotOpenForInput : DosError::kFileNotOpenForOutput;
+  }
+  Fail(e, verb, f);
+  return false;
+}
+
+// Copies bytes into the buffer at the position and hands the buffer to the
+// device whenever it is full; false once that failed (the error is pending).
+bool PutBytes(TextRec& f, std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (f.buf_pos >= f.buf_size || f.inout_func == nullptr) {
+      Fail(DosError::kDiskWrite, "write", f);  // a device that does not empty its buffer
+      return false;
+    }
+    const std::size_t n = std::min<std::size_t>(bytes.size(), f.buf_size - f.buf_pos);
+    std::memcpy(f.buf_ptr + f.buf_pos, bytes.data(), n);
+    f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + n);
+    bytes.remove_prefix(n);
+    if (f.buf_pos >= f.buf_size) {
+      const std::uint16_t result = f.inout_func(f);
+      if (result != 0) {
+        Fail(result, "write", f);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// One write statement: the text and then `line_end`, a single operation with
+// one flush and one check.
+void WriteStatement(TextRec& f, std::string_view text, std::string_view line_end) {
+  if (Blocked()) return;
+  if (OpenFor(f, kFmOutput, "write") && PutBytes(f, text) && PutBytes(f, line_end)) {
+    Flush(f, "write");
+  }
+  CheckIo();
+}
+
+bool EndsLineRead(std::uint8_t c) {
+  return c == ascii::kCarriageReturn || c == ascii::kLineFeed || c == ascii::kCtrlZ;
+}
+
+// Makes sure a character is in the buffer; false at the end of the text or
+// after a failed refill (which delivers nothing).
+bool Fill(TextRec& f) {
+  if (f.buf_pos < f.buf_end) return true;
+  const std::uint16_t result = f.inout_func != nullptr ? f.inout_func(f) : 0;
+  if (result != 0) {
+    Fail(result, "read", f);
+    f.buf_pos = 0;
+    f.buf_end = 0;
+    return false;
+  }
+  return f.buf_end > 0;
+}
+
+}  // namespace
+
+void TextAssign(TextRec& f, std::string_view name) {
+  if (Blocked()) return;
+  f.handle = dos::kNoHandle;
+  f.mode = kFmClosed;
+  f.buf_size = kTextBufferSize;
+  f.buf_pos = 0;
+  f.buf_end = 0;
+  f.buf_ptr = f.buffer.data();
+  f.open_func = DiskOpen;
+  f.inout_func = nullptr;
+  f.flush_func = nullptr;
+  f.close_func = nullptr;
+  f.name = name;
+  CheckIo();
+}
+
+void TextReset(TextRec& f) { OpenAs(f, kFmInput, "open"); }
+void TextRewrite(TextRec& f) { OpenAs(f, kFmOutput, "create"); }
+void TextAppend(TextRec& f) { OpenAs(f, kFmInOut, "append"); }
+
+void TextAppendOnNewLine(TextRec& f) {
+  TextAppend(f);
+  if (IoPending() || f.mode != kFmOutput) return;
+  std::int32_t end = 0;
+  DosError e = dos::Seek(f.handle, 0, dos::kSeekCurrent, end);
+  std::uint8_t last = ascii::kLineFeed;
+  if (e == DosError::kNone && end > 0) {
+    std::int32_t at = 0;
+    e = dos::Seek(f.handle, end - 1, dos::kSeekStart, at);
+    std::uint16_t n = 0;
+    if (e == DosError::kNone) e = dos::Read(f.handle, &last, 1, n);  // back at `end` afterwards
+    if (e == DosError::kNone && n != 1) e = DosError::kDiskRead;
+  }
+  Fail(e, "append", f);
+  CheckIo();
+  if (e == DosError::kNone && last != ascii::kCarriageReturn && last != ascii::kLineFeed) {
+    TextWrite(f, "\r\n");
+  }
+}
+
+Text TextReadLn(TextRec& f) {
+  Text line;
+  if (Blocked()) return line;
+  if (OpenFor(f, kFmInput, "read")) {
+    while (Fill(f)) {
+      // The buffered run up to the line end joins the line at once.
+      const std::uint8_t* const from = f.buf_ptr + f.buf_pos;
+      const std::uint8_t* const end = f.buf_ptr + f.buf_end;
+      const std::uint8_t* const to = std::find_if(from, end, EndsLineRead);
+      line += std::string_view(reinterpret_cast<const char*>(from),
+                               static_cast<std::size_t>(to - from));  // beyond 255 it is skipped
+      f.buf_pos = static_cast<std::uint16_t>(to - f.buf_ptr);
+      if (to == end) continue;  // the line goes on in the next block
+      const std::uint8_t c = *to;
+      if (c == ascii::kCtrlZ) break;  // stays unread: the text ends here
+      ++f.buf_pos;
+      if (c == ascii::kCarriageReturn && Fill(f) && f.buf_ptr[f.buf_pos] == ascii::kLineFeed) {
+        ++f.buf_pos;
+      }
+      break;
+    }
+    Flush(f, "read");
+    if (IoPending()) line = Text();
+  }
+  CheckIo();
+  return line;
+}
+
+bool TextEof(TextRec& f) {
+  if (Blocked()) return true;
+  bool at_end = true;
+  if (OpenFor(f, kFmInput, "read") && Fill(f)) at_end = f.buf_ptr[f.buf_pos] == ascii::kCtrlZ;
+  CheckIo();
+  return at_end;
+}
+
+void TextWrite(TextRec& f, std::string_view text) { WriteStatement(f, text, {}); }
+
+void TextWriteLn(TextRec& f, std::string_view text) { WriteStatement(f, text, kLineEnd); }
+
+void TextClose(TextRec& f) {
+  if (Blocked()) return;
+  if (f.mode == kFmInput || f.mode == kFmOutput) {
+    CloseRecord(f);
+  } else {
+    Fail(DosError::kFileNotOpen, "close", f);
+  }
+  CheckIo();
+}
+
+void FileErase(TextRec& f) {
+  if (Blocked()) return;
+  Fail(dos::Delete(f.name), "erase", f);
+  CheckIo();
+}
+
+void FileRename(TextRec& f, std::string_view new_name) {
+  if (Blocked()) return;
+  const DosError e = dos::Rename(f.name, new_name);
+  if (e == DosError::kNone) {
+    f.name = new_name;
+  } else {
+    SetIoError(e, "rename " + f.name + " to " + std::string(new_name));
+  }
+  CheckIo();
+}
+
+}  // namespace vedadudu

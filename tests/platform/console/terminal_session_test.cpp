@@ -1,0 +1,239 @@
+#include "platform/console/terminal_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ascii.h"
+#include "platform/signals.h"
+#include "platform/console/terminal_backend.h"
+#include "test_support.h"
+
+namespace vedadudu {
+namespace {
+
+// A pseudo-terminal: the program's side (`terminal`) and the side of the
+// emulator that shows it and types into it (`emulator`).
+class Pty {
+ public:
+  Pty() {
+    emulator_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (emulator_ < 0 || grantpt(emulator_) != 0 || unlockpt(emulator_) != 0) {
+      throw std::runtime_error("no pseudo-terminal");
+    }
+    terminal_ = open(ptsname(emulator_), O_RDWR | O_NOCTTY);
+    if (terminal_ < 0) throw std::runtime_error("pseudo-terminal slave");
+    Resize(80, 25);
+  }
+  ~Pty() {
+    close(terminal_);
+    close(emulator_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  void Resize(int columns, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(terminal_, TIOCSWINSZ, &ws);
+  }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(write(emulator_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // What the program has written so far.
+  std::string Shown() {
+    std::string out;
+    pollfd p{emulator_, POLLIN, 0};
+    while (poll(&p, 1, 100) == 1 && (p.revents & POLLIN) != 0) {
+      char buf[4096];
+      const ssize_t n = read(emulator_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+  termios Modes() const {
+    termios t{};
+    tcgetattr(terminal_, &t);
+    return t;
+  }
+  [[nodiscard]] int terminal() const { return terminal_; }
+
+ private:
+  int emulator_ = -1;
+  int terminal_ = -1;
+};
+
+class TerminalSessionTest : public testing::ProgramTest {
+ protected:
+  std::unique_ptr<TerminalBackend> Open() {
+    auto session = TerminalSession::Start(pty.terminal(), pty.terminal(), XtermDescription());
+    EXPECT_NE(session, nullptr);
+    return std::make_unique<TerminalBackend>(std::move(session));
+  }
+  Pty pty;
+};
+
+TEST_F(TerminalSessionTest, RawModeWhileRunningAndTheTerminalGivenBack) {
+  const termios before = pty.Modes();
+  auto backend = Open();
+  EXPECT_EQ(pty.Shown(), SessionStartBytes(XtermDescription()));
+  const termios raw = pty.Modes();
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u) << "Ctrl-C must still raise SIGINT";
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
+  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+
+  backend->Finish(console.screen, EndKind::kRestored);
+  const TerminalDescription xterm = XtermDescription();
+  EXPECT_EQ(pty.Shown(), SessionResetBytes(xterm) + xterm.keypad_off + xterm.leave_full_screen);
+  const termios after = pty.Modes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+TEST_F(TerminalSessionTest, KeysArriveAsTheDosKeyStream) {
+  auto backend = Open();
+  pty.Type("\x1b[Aq\x7f\r");
+  for (const int expected : {0, int{scan::kUp}, int{'q'}, 8, 13}) {
+    EXPECT_EQ(backend->ReadKey(console.screen), expected);
+  }
+  pty.Type("\x1b");
+  EXPECT_EQ(backend->ReadKey(console.screen), 27);  // after the short timeout
+}
+
+TEST_F(TerminalSessionTest, ReadKeyDrawsFirstAndASignalEndsTheWait) {
+  auto backend = Open();
+  pty.Shown();
+  ConWrite("hello");
+  NoteSignal(SIGINT);
+  EXPECT_EQ(backend->ReadKey(console.screen), kKeyInterrupted);
+  const std::string shown = pty.Shown();
+  EXPECT_NE(shown.find("hello"), std::string::npos) << shown;
+}
+
+TEST_F(TerminalSessionTest, ASmallWindowGetsANoticeAndTheFullScreenOnceLargeEnough) {
+  pty.Resize(70, 20);
+  auto backend = Open();
+  pty.Shown();
+  ConWrite("menu");
+  backend->Present(console.screen);
+  const std::string notice = pty.Shown();
+  EXPECT_NE(notice.find("80 x 25; this one is 70 x 20"), std::string::npos) << notice;
+  EXPECT_EQ(notice.find("menu"), std::string::npos);
+  backend->Present(console.screen);
+  EXPECT_EQ(pty.Shown(), "");  // the notice is not repeated
+
+  pty.Resize(100, 30);
+  backend->Present(console.screen);
+  const std::string full = pty.Shown();
+  EXPECT_NE(full.find("\x1b[H\x1b[2J"), std::string::npos);
+  EXPECT_NE(full.find("menu"), std::string::npos);
+}
+
+TEST_F(TerminalSessionTest, TheLastScreenStaysReadableAfterTheEnd) {
+  auto backend = Open();
+  ConWrite("Runtime error 5 at erase C:\\LORD\\bar.txt.");
+  backend->Present(console.screen);
+  pty.Shown();
+  backend->Finish(console.screen, EndKind::kLastScreen);
+  const TerminalDescription xterm = XtermDescription();
+  EXPECT_EQ(pty.Shown(), SessionResetBytes(xterm) + xterm.keypad_off + xterm.leave_full_screen +
+                             RenderLastScreen(console.screen, xterm.caps));
+}
+
+TEST_F(TerminalSessionTest, WithoutAnAlternateScreenTheFinalScreenIsDrawnAndStays) {
+  TerminalDescription no_alternate = XtermDescription();
+  no_alternate.enter_full_screen.clear();
+  no_alternate.leave_full_screen.clear();
+  TerminalBackend backend(TerminalSession::Start(pty.terminal(), pty.terminal(), no_alternate));
+  ConWrite("menu");
+  backend.Present(console.screen);
+  pty.Shown();
+  ConClear();
+  ConWrite("loading..");
+  ConGoto(1, 2);
+  backend.Finish(console.screen, EndKind::kRestored);
+  EXPECT_EQ(pty.Shown(),
+            "\rloading..\r\n" + SessionResetBytes(no_alternate) + no_alternate.keypad_off);
+
+  Screen interrupted;
+  interrupted.shape = CursorShape::kHidden;
+  interrupted.cells[Screen::Offset(1, 3)] = 'x';
+  EXPECT_EQ(CursorBelowText(interrupted), "\x1b[4H");
+  interrupted.cells[Screen::Offset(80, 25)] = 'y';
+  EXPECT_EQ(CursorBelowText(interrupted), "\x1b[25H\r\n");
+}
+
+// TERM set for the test's lifetime.
+class ScopedTerm {
+ public:
+  explicit ScopedTerm(const char* term) {
+    if (const char* old = std::getenv("TERM")) saved_ = old;
+    setenv("TERM", term, 1);
+  }
+  ~ScopedTerm() {
+    if (saved_) {
+      setenv("TERM", saved_->c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
+  }
+  ScopedTerm(const ScopedTerm&) = delete;
+  ScopedTerm& operator=(const ScopedTerm&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST_F(TerminalSessionTest, TerminfoDescriptions) {
+  {
+    ScopedTerm term("xterm-256color");
+    const auto d = ReadTerminfo(pty.terminal());
+    ASSERT_TRUE(d.has_value());
+    const TerminalDescription fixed = XtermDescription();
+    EXPECT_EQ(d->caps.colours, fixed.caps.colours);
+    EXPECT_EQ(d->caps.clear_screen, fixed.caps.clear_screen);
+    EXPECT_EQ(d->caps.show_cursor, fixed.caps.show_cursor);
+    EXPECT_EQ(d->caps.line_cursor, fixed.caps.line_cursor);
+    EXPECT_EQ(d->caps.block_cursor, fixed.caps.block_cursor);
+    EXPECT_EQ(d->caps.reset_attributes, fixed.caps.reset_attributes);
+    EXPECT_EQ(d->enter_full_screen, fixed.enter_full_screen);
+    EXPECT_EQ(d->keypad_on, fixed.keypad_on);
+    EXPECT_FALSE(d->caps.last_cell_scrolls);
+    EXPECT_FALSE(d->keys.empty());
+  }
+  {
+    ScopedTerm term("linux");
+    const auto d = ReadTerminfo(pty.terminal());
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->caps.colours, 8);
+    EXPECT_EQ(d->caps.line_cursor, "");  // no DECSCUSR: the block is cvvis
+    EXPECT_NE(d->caps.very_visible_cursor, "");
+    EXPECT_EQ(d->leave_full_screen, "");
+    KeyDecoder decoder(d->keys);
+    decoder.Feed("\x1b[[A\x1b[1~", std::chrono::milliseconds(0));
+    std::vector<int> decoded;
+    while (decoder.HasKey()) decoded.push_back(decoder.TakeKey());
+    EXPECT_EQ(decoded, (std::vector<int>{0, scan::kF1, 0, scan::kHome}));
+  }
+  {
+    ScopedTerm term("dumb");  // cannot address the cursor
+    EXPECT_FALSE(ReadTerminfo(pty.terminal()).has_value());
+  }
+}
+
+}  // namespace
+}  // namespace vedadudu

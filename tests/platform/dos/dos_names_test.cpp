@@ -1,0 +1,70 @@
+#include "platform/dos/dos_names.h"
+
+#include <filesystem>
+
+#include "test_support.h"
+
+namespace vedadudu {
+namespace {
+
+using testing::ProgramTest;
+using testing::TempDir;
+using testing::WriteFile;
+
+class DosNamesTest : public ProgramTest {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(DosNamesTest, LettersMatchWithoutRegardToCaseComponentByComponent) {
+  std::filesystem::create_directory(dir.path() / "lord");
+  WriteFile(dir.path() / "lord" / "3rdParty.dat", "x");
+  // A drive letter stands for the root; both separators work.
+  const HostName host = ResolveDosName("C:" + dir.prefix() + "LORD\\3RDPARTY.DAT");
+  EXPECT_EQ(host.status, NameStatus::kFound);
+  EXPECT_EQ(host.path, dir.prefix() + "lord/3rdParty.dat");
+}
+
+TEST_F(DosNamesTest, ExactSpellingFirstThenFirstInByteOrder) {
+  WriteFile(dir.path() / "bar.txt", "a");
+  WriteFile(dir.path() / "Bar.txt", "b");
+  WriteFile(dir.path() / "BAR.txt", "c");
+  EXPECT_EQ(ResolveDosName(dir.prefix() + "Bar.txt").path, dir.prefix() + "Bar.txt");
+  EXPECT_EQ(ResolveDosName(dir.prefix() + "BAR.TXT").path, dir.prefix() + "BAR.txt");
+}
+
+TEST_F(DosNamesTest, OnlyAsciiLettersFoldCase) {
+  WriteFile(dir.path() / "\x84.txt", "x");  // code page 437 a-umlaut: no case here
+  EXPECT_EQ(ResolveDosName(dir.prefix() + "\x8E.TXT").status, NameStatus::kLeafMissing);
+}
+
+TEST_F(DosNamesTest, StatusTellsAMissingFileFromAMissingDirectory) {
+  WriteFile(dir.path() / "file", "x");
+  EXPECT_EQ(ResolveDosName(dir.prefix() + "none.txt").status, NameStatus::kLeafMissing);
+  EXPECT_EQ(ResolveDosName(dir.prefix() + "nodir\\x.txt").status, NameStatus::kPathMissing);
+  EXPECT_EQ(ResolveDosName(dir.prefix() + "file\\x.txt").status, NameStatus::kPathMissing);
+  EXPECT_EQ(ResolveDosName("").status, NameStatus::kEmpty);
+}
+
+TEST_F(DosNamesTest, NameWithoutDirectoryIsRelativeToTheCurrentDirectory) {
+  WriteFile(dir.path() / "HooPalay.dat", "x");
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const HostName host = ResolveDosName("HOOPALAY.DAT");
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(host.status, NameStatus::kFound);
+  EXPECT_EQ(host.path, "HooPalay.dat");
+}
+
+TEST_F(DosNamesTest, UnseenNameKeepsTheProgramsSpellingSeenNameTheHosts) {
+  EXPECT_EQ(ResolveDosName(dir.prefix() + "NEW.TXT").path, dir.prefix() + "NEW.TXT");
+  WriteFile(dir.path() / "bar.txt", "x");
+  ResolveDosName(dir.prefix() + "BAR.TXT");
+  std::filesystem::remove(dir.path() / "bar.txt");
+  const HostName again = ResolveDosName(dir.prefix() + "Bar.Txt");
+  EXPECT_EQ(again.status, NameStatus::kLeafMissing);
+  EXPECT_EQ(again.path, dir.prefix() + "bar.txt");
+}
+
+}  // namespace
+}  // namespace vedadudu

@@ -1,0 +1,182 @@
+#include "platform/dos/dos.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/dos/faulty_file_system.h"
+#include "test_support.h"
+
+namespace vedadudu {
+namespace {
+
+using testing::ProgramTest;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+class DosTest : public ProgramTest {
+ protected:
+  std::string Name(const std::string& leaf) const { return dir.prefix() + leaf; }
+  void MakeReadOnly(const std::string& leaf) const {
+    std::filesystem::permissions(dir.path() / leaf,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+  }
+  TempDir dir;
+};
+
+TEST_F(DosTest, OpenReadSeekWriteClose) {
+  WriteFile(dir.path() / "a.txt", "hello world");
+  std::uint16_t h = dos::kNoHandle;
+  ASSERT_EQ(dos::Open(Name("A.TXT"), dos::kAccessReadWrite, h), DosError::kNone);
+  EXPECT_GE(h, dos::kFirstHandle);
+  std::int32_t at = 0;
+  EXPECT_EQ(dos::Seek(h, -5, dos::kSeekEnd, at), DosError::kNone);
+  EXPECT_EQ(at, 6);
+  std::uint8_t buf[16];
+  std::uint16_t n = 0;
+  EXPECT_EQ(dos::Read(h, buf, 16, n), DosError::kNone);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "world");
+  EXPECT_EQ(dos::Seek(h, 0, dos::kSeekStart, at), DosError::kNone);
+  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("HELLO"), 5, n), DosError::kNone);
+  EXPECT_EQ(dos::Seek(h, 1, dos::kSeekCurrent, at), DosError::kNone);
+  EXPECT_EQ(at, 6);
+  EXPECT_EQ(dos::Write(h, nullptr, 0, n), DosError::kNone);  // cuts the file here
+  EXPECT_EQ(dos::Commit(h), DosError::kNone);
+  EXPECT_EQ(dos::Close(h), DosError::kNone);
+  EXPECT_EQ(ReadFile(dir.path() / "a.txt"), "HELLO ");
+  EXPECT_EQ(dos::Close(h), DosError::kInvalidHandle);
+  EXPECT_EQ(dos::Seek(h, 0, dos::kSeekStart, at), DosError::kInvalidHandle);
+}
+
+TEST_F(DosTest, ErrorNumbers) {
+  WriteFile(dir.path() / "ro.txt", "x");
+  WriteFile(dir.path() / "b.txt", "x");
+  MakeReadOnly("ro.txt");
+  std::filesystem::create_directory(dir.path() / "sub");
+  std::uint16_t h = dos::kNoHandle;
+  EXPECT_EQ(dos::Open(Name("none.txt"), dos::kAccessRead, h), DosError::kFileNotFound);
+  EXPECT_EQ(h, dos::kNoHandle);
+  EXPECT_EQ(dos::Open(Name("nodir\\a.txt"), dos::kAccessRead, h), DosError::kPathNotFound);
+  EXPECT_EQ(dos::Open("", dos::kAccessRead, h), DosError::kFileNotFound);
+  EXPECT_EQ(dos::Open(Name("SUB"), dos::kAccessRead, h), DosError::kAccessDenied);
+  EXPECT_EQ(dos::Open(Name("ro.txt"), dos::kAccessWrite, h), DosError::kAccessDenied);
+  EXPECT_EQ(dos::Open(Name("b.txt"), 0x03, h), DosError::kInvalidAccess);
+  EXPECT_EQ(dos::Create(Name("ro.txt"), h), DosError::kAccessDenied);
+  EXPECT_EQ(dos::Create(Name("sub"), h), DosError::kAccessDenied);
+  EXPECT_EQ(dos::Create(Name("nodir/x"), h), DosError::kPathNotFound);
+  EXPECT_EQ(dos::Delete(Name("ro.txt")), DosError::kAccessDenied);
+  EXPECT_EQ(dos::Delete(Name("sub")), DosError::kAccessDenied);
+  EXPECT_EQ(dos::Delete(Name("none.txt")), DosError::kFileNotFound);
+  EXPECT_EQ(dos::Delete(Name("nodir\\x")), DosError::kPathNotFound);
+  EXPECT_EQ(dos::Rename(Name("b.txt"), Name("RO.TXT")), DosError::kAccessDenied);
+  EXPECT_EQ(dos::Rename(Name("none.txt"), Name("c.txt")), DosError::kFileNotFound);
+  EXPECT_EQ(dos::Rename(Name("b.txt"), Name("nodir\\c.txt")), DosError::kPathNotFound);
+  // A read-only file still reads, and nothing above touched it.
+  EXPECT_EQ(dos::Open(Name("RO.TXT"), dos::kAccessRead, h), DosError::kNone);
+  std::uint16_t n = 0;
+  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("y"), 1, n),
+            DosError::kAccessDenied);
+  EXPECT_EQ(dos::Close(h), DosError::kNone);
+  EXPECT_EQ(ReadFile(dir.path() / "ro.txt"), "x");
+  EXPECT_EQ(ReadFile(dir.path() / "b.txt"), "x");
+}
+
+TEST_F(DosTest, CreateEmptiesAndRenameMoves) {
+  WriteFile(dir.path() / "a.txt", "old");
+  std::uint16_t h = dos::kNoHandle;
+  ASSERT_EQ(dos::Create(Name("A.TXT"), h), DosError::kNone);
+  EXPECT_EQ(dos::Close(h), DosError::kNone);
+  EXPECT_EQ(ReadFile(dir.path() / "a.txt"), "");
+  EXPECT_EQ(dos::Rename(Name("A.TXT"), Name("B.TXT")), DosError::kNone);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "B.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.txt"));
+  EXPECT_EQ(dos::Delete(Name("b.txt")), DosError::kNone);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "B.TXT"));
+}
+
+TEST_F(DosTest, ShortWriteAndFullDiskAre101) {
+  testing::FaultyFileSystem faulty;
+  file_system_state.fs = &faulty;
+  std::uint16_t h = dos::kNoHandle;
+  ASSERT_EQ(dos::Create(Name("a.txt"), h), DosError::kNone);
+  faulty.write_budget = 3;
+  std::uint16_t n = 0;
+  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("abcdef"), 6, n),
+            DosError::kDiskWrite);
+  EXPECT_EQ(n, 3);
+  faulty.write_budget = 100;
+  faulty.write_errno = EIO;
+  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("x"), 1, n), DosError::kDiskWrite);
+  faulty.read_errno = EIO;
+  std::uint8_t buf[4];
+  std::int32_t at = 0;
+  EXPECT_EQ(dos::Seek(h, 0, dos::kSeekStart, at), DosError::kNone);
+  EXPECT_EQ(dos::Read(h, buf, 4, n), DosError::kDiskRead);
+  EXPECT_EQ(n, 0);
+  faulty.sync_errno = EIO;
+  EXPECT_EQ(dos::Commit(h), DosError::kDiskWrite);
+  faulty.close_errno = EIO;
+  EXPECT_EQ(dos::Close(h), DosError::kDiskWrite);
+  EXPECT_EQ(dos::Close(h), DosError::kInvalidHandle);  // released all the same
+}
+
+TEST_F(DosTest, VersionIsFiveUnlessReplaced) {
+  EXPECT_EQ(dos::Version().major, 5);
+  EXPECT_EQ(dos::Version().minor, 0);
+  dos::dos_state.version = {3, 30};
+  EXPECT_EQ(dos::Version().major, 3);
+  EXPECT_EQ(dos::Version().minor, 30);
+}
+
+// Sharing between handles of one process: every open is its own party.
+TEST_F(DosTest, SharingModesBetweenHandles) {
+  WriteFile(dir.path() / "s.txt", "x");
+  struct Case {
+    std::uint8_t first;
+    std::uint8_t second;
+    DosError expected;
+  };
+  const Case cases[] = {
+      {dos::kAccessRead | dos::kShareDenyNone, dos::kAccessReadWrite | dos::kShareDenyNone,
+       DosError::kNone},
+      {dos::kAccessRead | dos::kShareDenyAll, dos::kAccessRead | dos::kShareDenyNone,
+       DosError::kSharingViolation},
+      {dos::kAccessRead | dos::kShareDenyWrite, dos::kAccessRead | dos::kShareDenyNone,
+       DosError::kNone},
+      {dos::kAccessRead | dos::kShareDenyWrite, dos::kAccessWrite | dos::kShareDenyNone,
+       DosError::kSharingViolation},
+      {dos::kAccessRead | dos::kShareDenyRead, dos::kAccessRead | dos::kShareDenyNone,
+       DosError::kSharingViolation},
+      {dos::kAccessRead | dos::kShareDenyRead, dos::kAccessWrite | dos::kShareDenyNone,
+       DosError::kNone},
+      // An open that would deny what an earlier open has.
+      {dos::kAccessWrite | dos::kShareDenyNone, dos::kAccessRead | dos::kShareDenyWrite,
+       DosError::kSharingViolation},
+      {dos::kAccessRead | dos::kShareCompatibility,
+       dos::kAccessReadWrite | dos::kShareCompatibility, DosError::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+    std::uint16_t first = dos::kNoHandle;
+    std::uint16_t second = dos::kNoHandle;
+    ASSERT_EQ(dos::Open(Name("s.txt"), c.first, first), DosError::kNone);
+    EXPECT_EQ(dos::Open(Name("s.txt"), c.second, second), c.expected);
+    EXPECT_EQ(dos::Delete(Name("s.txt")), DosError::kSharingViolation);  // in use
+    dos::Close(first);
+    if (second != dos::kNoHandle) dos::Close(second);
+  }
+  // All closed: nothing is left holding the file.
+  std::uint16_t h = dos::kNoHandle;
+  ASSERT_EQ(dos::Open(Name("s.txt"), dos::kAccessRead | dos::kShareDenyAll, h), DosError::kNone);
+  dos::Close(h);
+  EXPECT_EQ(dos::Delete(Name("s.txt")), DosError::kNone);
+}
+
+}  // namespace
+}  // namespace vedadudu

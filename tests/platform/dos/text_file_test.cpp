@@ -1,0 +1,350 @@
+#include "platform/dos/text_file.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/faulty_file_system.h"
+#include "platform/dos/io_error.h"
+#include "platform/program_end.h"
+#include "test_support.h"
+
+namespace vedadudu {
+namespace {
+
+using testing::ProgramTest;
+using testing::ReadFile;
+using testing::RowTrimmed;
+using testing::TempDir;
+using testing::WriteFile;
+
+class TextFileTest : public ProgramTest {
+ protected:
+  std::string Name(const std::string& leaf) const { return dir.prefix() + leaf; }
+
+  std::vector<std::string> ReadLines(const std::string& bytes) {
+    WriteFile(dir.path() / "in.txt", bytes);
+    TextRec f;
+    TextAssign(f, Name("in.txt"));
+    TextReset(f);
+    std::vector<std::string> lines;
+    while (!TextEof(f)) lines.push_back(TextReadLn(f).str());
+    TextClose(f);
+    return lines;
+  }
+
+  std::string AppendTo(const std::string& bytes, bool on_new_line) {
+    WriteFile(dir.path() / "log.txt", bytes);
+    TextRec f;
+    TextAssign(f, Name("LOG.TXT"));
+    on_new_line ? TextAppendOnNewLine(f) : TextAppend(f);
+    TextWriteLn(f, "new");
+    TextClose(f);
+    return ReadFile(dir.path() / "log.txt");
+  }
+
+  // Runs `operation` with the check on and returns the end it caused.
+  template <typename Operation>
+  ProgramEnd EndOf(Operation operation) {
+    try {
+      operation();
+    } catch (const ProgramEnd& end) {
+      return end;
+    }
+    ADD_FAILURE() << "the program did not end";
+    return {};
+  }
+
+  TempDir dir;
+};
+
+TEST_F(TextFileTest, LineEnds) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"one\ntwo", {"one", "two"}},                  // lone LF; no final line end
+      {"one\r\rtwo\n\r\n", {"one", "", "two", ""}},  // CR alone ends a line too
+      {"one\r\ntwo\x1Ahidden\r\n", {"one", "two"}},  // Ctrl-Z ends the text
+      {"\x1A", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(ReadLines(c.bytes), c.lines);
+  }
+}
+
+TEST_F(TextFileTest, CrLfSplitAcrossTheBufferIsOneLineEnd) {
+  // Lines up to the last byte of the first block, which is a CR; its LF is the
+  // first byte of the next refill.
+  std::vector<std::string> lines;
+  std::string bytes;
+  const std::string filler(100, 'f');
+  while (bytes.size() + 2 * (filler.size() + 2) < kDiskBufferSize) {
+    lines.push_back(filler);
+    bytes += filler + "\r\n";
+  }
+  lines.emplace_back(kDiskBufferSize - 1 - bytes.size(), 'a');
+  bytes += lines.back() + "\r\nb\r\n";
+  lines.emplace_back("b");
+  ASSERT_EQ(bytes[kDiskBufferSize - 1], '\r');
+  EXPECT_EQ(ReadLines(bytes), lines);
+}
+
+TEST_F(TextFileTest, LongLinesKeep255AndSkipTheRest) {
+  const std::string line(300, 'x');
+  EXPECT_EQ(ReadLines(line + "\r\nnext\r\n"),
+            (std::vector<std::string>{std::string(255, 'x'), "next"}));
+}
+
+TEST_F(TextFileTest, ReadingPastTheEndGivesEmptyTextsAndNoError) {
+  WriteFile(dir.path() / "in.txt", "only\r\n");
+  TextRec f;
+  TextAssign(f, Name("in.txt"));
+  TextReset(f);
+  EXPECT_FALSE(TextEof(f));
+  EXPECT_EQ(TextReadLn(f), "only");
+  EXPECT_TRUE(TextEof(f));
+  EXPECT_EQ(TextReadLn(f), "");
+  EXPECT_EQ(TextReadLn(f), "");
+  EXPECT_FALSE(IoPending());
+  TextClose(f);
+}
+
+TEST_F(TextFileTest, RewriteWritesCrLfLines) {
+  WriteFile(dir.path() / "out.txt", "old contents that are longer");
+  TextRec f;
+  TextAssign(f, Name("OUT.TXT"));
+  TextRewrite(f);
+  TextWrite(f, "a");
+  TextWriteLn(f, "b");
+  const std::string long_line(kDiskBufferSize + 200, 'c');  // more than one buffer
+  TextWriteLn(f, long_line);
+  TextClose(f);
+  EXPECT_EQ(ReadFile(dir.path() / "out.txt"), "ab\r\n" + long_line + "\r\n");
+  EXPECT_EQ(f.mode, kFmClosed);
+}
+
+TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZOfTheLast128Bytes) {
+  struct Case {
+    std::string bytes;
+    std::string expected;
+  };
+  const std::string early = "a\x1A" + std::string(200, 'b');  // Ctrl-Z before the last 128
+  const Case cases[] = {
+      {"", "new\r\n"},
+      {"old\r\n", "old\r\nnew\r\n"},
+      {"old\r\n\x1A\x1Ajunk", "old\r\nnew\r\n"},
+      {"old", "oldnew\r\n"},  // no line end is added
+      {early, early + "new\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(AppendTo(c.bytes, false), c.expected);
+  }
+}
+
+TEST_F(TextFileTest, AppendOnNewLineEndsAnOpenLastLineFirst) {
+  struct Case {
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"old", "old\r\nnew\r\n"}, {"old\r\n", "old\r\nnew\r\n"}, {"old\n", "old\nnew\r\n"},
+      {"", "new\r\n"},           {"old\x1A", "old\r\nnew\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(AppendTo(c.bytes, true), c.expected);
+  }
+}
+
+TEST_F(TextFileTest, UpperCasedPathFindsLowerCaseDirectoryAndFile) {
+  std::filesystem::create_directories(dir.path() / "srv" / "lord");
+  WriteFile(dir.path() / "srv" / "lord" / "lognow.txt", "day\r\n");
+  std::string upper = dir.prefix();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The temporary directory itself is lower case on the host.
+  TextRec f;
+  TextAssign(f, upper + "SRV\\LORD\\LOGNOW.TXT");
+  TextReset(f);
+  EXPECT_EQ(TextReadLn(f), "day");
+  TextClose(f);
+}
+
+TEST_F(TextFileTest, EraseAndRenameKeepTheHostSpelling) {
+  WriteFile(dir.path() / "3rdParty.Dat", "old\r\n");
+  TextRec list;
+  TextAssign(list, Name("3RDPARTY.DAT"));
+  TextReset(list);
+  TextClose(list);
+  TextRec hol;
+  TextAssign(hol, Name("3RDPARTY.HOL"));
+  TextRewrite(hol);
+  TextWriteLn(hol, "new");
+  TextClose(hol);
+  FileErase(list);
+  FileRename(hol, Name("3rdparty.dat"));
+  EXPECT_FALSE(IoPending());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"3rdParty.Dat"});
+  EXPECT_EQ(ReadFile(dir.path() / "3rdParty.Dat"), "new\r\n");
+  EXPECT_EQ(hol.name, Name("3rdparty.dat"));
+}
+
+TEST_F(TextFileTest, FailuresLeaveTheirDosNumberPendingWithThePlace) {
+  WriteFile(dir.path() / "ro.txt", "x");
+  WriteFile(dir.path() / "a.txt", "x");
+  std::filesystem::permissions(dir.path() / "ro.txt", std::filesystem::perms::owner_read);
+  std::filesystem::create_directory(dir.path() / "sub");
+  struct Case {
+    const char* what;
+    void (*run)(TextRec&, const std::string&);
+    std::string name;
+    std::uint16_t code;
+    std::string place;
+  };
+  const Case cases[] = {
+      {"missing file", [](TextRec& f, const std::string&) { TextReset(f); }, "none.txt", 2,
+       "open "},
+      {"missing dir", [](TextRec& f, const std::string&) { TextReset(f); }, "nodir\\x.txt", 3,
+       "open "},
+      {"append missing", [](TextRec& f, const std::string&) { TextAppend(f); }, "none.txt", 2,
+       "append "},
+      {"read-only erase", [](TextRec& f, const std::string&) { FileErase(f); }, "ro.txt", 5,
+       "erase "},
+      {"read-only rewrite", [](TextRec& f, const std::string&) { TextRewrite(f); }, "ro.txt", 5,
+       "create "},
+      {"directory opened", [](TextRec& f, const std::string&) { TextReset(f); }, "sub", 5, "open "},
+      {"closed closed", [](TextRec& f, const std::string&) { TextClose(f); }, "a.txt", 103,
+       "close "},
+      {"read unopened", [](TextRec& f, const std::string&) { TextReadLn(f); }, "a.txt", 103,
+       "read "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const IoCheckOff check_off;
+    TextRec f;
+    TextAssign(f, Name(c.name));
+    c.run(f, dir.prefix());
+    EXPECT_EQ(io_state.place, c.place + Name(c.name));
+    EXPECT_EQ(TakeIoResult(), c.code);
+    EXPECT_EQ(f.mode, kFmClosed);
+  }
+  const IoCheckOff check_off;
+  TextRec f;
+  TextAssign(f, Name("a.txt"));
+  FileRename(f, Name("RO.TXT"));
+  EXPECT_EQ(io_state.place, "rename " + Name("a.txt") + " to " + Name("RO.TXT"));
+  EXPECT_EQ(TakeIoResult(), 5);
+  EXPECT_EQ(ReadFile(dir.path() / "a.txt"), "x");
+}
+
+TEST_F(TextFileTest, RuntimeErrorReportEndsTheProgramWithTheNumber) {
+  WriteFile(dir.path() / "bar.txt", "x");
+  std::filesystem::permissions(dir.path() / "bar.txt", std::filesystem::perms::owner_read);
+  TextRec f;
+  TextAssign(f, Name("bar.txt"));
+  const ProgramEnd end = EndOf([&] { FileErase(f); });
+  const std::string message = "Runtime error 5 at erase " + Name("bar.txt") + ".";
+  EXPECT_EQ(end.exit_code, 5);
+  EXPECT_EQ(end.kind, EndKind::kLastScreen);
+  EXPECT_EQ(end.message, message);
+  EXPECT_EQ(RowTrimmed(1), message);
+}
+
+TEST_F(TextFileTest, NothingHappensWhileAnErrorIsPending) {
+  WriteFile(dir.path() / "a.txt", "line\r\n");
+  TextRec f;
+  TextAssign(f, Name("a.txt"));
+  TextReset(f);
+  {
+    const IoCheckOff check_off;
+    SetIoError(DosError::kFileNotFound, "open elsewhere");
+    EXPECT_EQ(TextReadLn(f), "");
+    EXPECT_TRUE(TextEof(f));
+    TextClose(f);
+    EXPECT_EQ(f.mode, kFmInput);
+    TextRec g;
+    TextAssign(g, Name("b.txt"));
+    TextRewrite(g);
+    FileErase(f);
+    EXPECT_EQ(io_state.place, "open elsewhere");
+    EXPECT_EQ(TakeIoResult(), 2);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.txt"));
+  EXPECT_EQ(TextReadLn(f), "line");  // the record was left as it was
+  TextClose(f);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "a.txt"));
+  // With the check on, a pending error ends the program at the next operation.
+  SetIoError(DosError::kAccessDenied, "erase x");
+  const ProgramEnd end = EndOf([&] { TextReset(f); });
+  EXPECT_EQ(end.exit_code, 5);
+  EXPECT_EQ(f.mode, kFmClosed);
+}
+
+TEST_F(TextFileTest, FailedWritesAndClosesAreNotLost) {
+  testing::FaultyFileSystem faulty;
+  file_system_state.fs = &faulty;
+  {
+    TextRec f;
+    TextAssign(f, Name("full.txt"));
+    TextRewrite(f);
+    faulty.write_budget = 100;
+    const IoCheckOff check_off;
+    TextWriteLn(f, std::string(kDiskBufferSize + 72, 'x'));  // the first full buffer is cut short
+    EXPECT_EQ(io_state.place, "write " + Name("full.txt"));
+    EXPECT_EQ(TakeIoResult(), 101);
+    TextClose(f);
+    EXPECT_EQ(f.mode, kFmClosed);
+  }
+  {
+    TextRec f;
+    TextAssign(f, Name("last.txt"));
+    TextRewrite(f);
+    TextWriteLn(f, "kept in the buffer");
+    faulty.write_budget = 0;  // the disk is full when the buffer is written out
+    const IoCheckOff check_off;
+    TextClose(f);
+    EXPECT_EQ(io_state.place, "write " + Name("last.txt"));
+    EXPECT_EQ(TakeIoResult(), 101);
+    EXPECT_EQ(f.mode, kFmClosed);
+    EXPECT_TRUE(dos::dos_state.files.empty() || dos::dos_state.files[0].fd < 0);
+  }
+  faulty.write_budget = 1'000;
+  {
+    TextRec f;
+    TextAssign(f, Name("sync.txt"));
+    TextRewrite(f);
+    TextWriteLn(f, "x");
+    faulty.sync_errno = EIO;
+    const ProgramEnd end = EndOf([&] { TextClose(f); });
+    EXPECT_EQ(end.exit_code, 101);
+    EXPECT_EQ(end.message, "Runtime error 101 at close " + Name("sync.txt") + ".");
+    faulty.sync_errno = 0;
+  }
+  {
+    WriteFile(dir.path() / "in.txt", "abc\r\n");
+    TextRec f;
+    TextAssign(f, Name("in.txt"));
+    TextReset(f);
+    faulty.read_errno = EIO;
+    const IoCheckOff check_off;
+    EXPECT_EQ(TextReadLn(f), "");  // nothing delivered
+    EXPECT_EQ(TakeIoResult(), 100);
+    faulty.read_errno = 0;
+    faulty.close_errno = EIO;
+    TextClose(f);
+    EXPECT_EQ(TakeIoResult(), 101);
+  }
+}
+
+}  // namespace
+}  // namespace vedadudu
