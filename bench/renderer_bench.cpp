@@ -57,7 +57,7 @@ struct Screens {
 Screens RecordScreens() {
   testing::ResetAllModules();
   ScreenRecorder recorder("IXY");
-  console.backend = &recorder;
+  console.Backend = &recorder;
   InitSupport();
   installer.ProgramDir = kProgramDir;
   try {

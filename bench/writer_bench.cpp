@@ -41,7 +41,7 @@ void WriteLines(benchmark::State& state, const std::vector<std::string>& lines) 
   for (const Text& t : texts) characters += static_cast<std::int64_t>(t.size());
   for (auto _ : state) {
     for (const Text& t : texts) WriteCodesLn(t);
-    benchmark::DoNotOptimize(console.screen.cells.data());
+    benchmark::DoNotOptimize(console.Model.cells.data());
   }
   state.SetItemsProcessed(state.iterations() * characters);
   state.counters["chars_per_line"] =

@@ -111,7 +111,7 @@ bool IsPlain(const Text& text) {
 }
 
 void CheckFinalDisplay(const Text& result, const FieldPlace& place) {
-  const Screen& s = console.screen;
+  const Screen& s = console.Model;
   FUZZ_REQUIRE(s.shape == CursorShape::kHidden, "the cursor is not hidden after the field");
   if (!IsPlain(result) || result.size() > static_cast<std::size_t>(place.max_len)) return;
   for (int c = place.x; c <= place.x + place.max_len; ++c) {
@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   keys.insert(keys.end(), 2, ending);
 
   CheckingConsole backend(std::move(keys), place);
-  console.backend = &backend;
+  console.Backend = &backend;
   line_editor_state.InsertMode = !overwrite;
   Text result;
   try {
@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ProgramEnd&) {
     InvariantBroken("the field did not end on the Enter or Esc after the script");
   }
-  console.backend = nullptr;
+  console.Backend = nullptr;
   if (backend.last_key() == ascii::kEscape) {
     FUZZ_REQUIRE(result == initial, "Esc did not return the initial text as passed");
   } else {

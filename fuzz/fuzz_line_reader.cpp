@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t read_limit = in.Byte();
   const std::string_view contents = in.Rest();
   OneFileSystem fs(contents, read_limit);
-  file_system_state.fs = &fs;
+  file_system_state.Host = &fs;
 
   const std::vector<std::string> expected = ExpectedLines(contents);
   try {
@@ -202,9 +202,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadWithoutEof(expected);
   } catch (const ProgramEnd& end) {
     InvariantBroken("the program ended: " + end.message + " (pending " +
-                    std::to_string(io_state.pending) + " at " + io_state.place + ")");
+                    std::to_string(io_state.Pending) + " at " + io_state.Place + ")");
   }
-  FUZZ_REQUIRE(!IoPending(), "an I/O error is left pending: " + std::to_string(io_state.pending));
-  file_system_state.fs = nullptr;
+  FUZZ_REQUIRE(!IoPending(), "an I/O error is left pending: " + std::to_string(io_state.Pending));
+  file_system_state.Host = nullptr;
   return 0;
 }

@@ -73,7 +73,7 @@ bool SameCarriedState(const WriterState& a, const WriterState& b) {
 }
 
 void CheckAfterCall(const Text& text, bool line_end, const Screen& before) {
-  const Screen& s = console.screen;
+  const Screen& s = console.Model;
   const auto shown = [&text] { return "after \"" + Escaped(text) + "\""; };
   FUZZ_REQUIRE(OnScreen(s.column, s.row), "cursor off the screen " + shown());
   FUZZ_REQUIRE(!line_end || s.column == 1, "WriteCodesLn did not end in column 1 " + shown());
@@ -100,7 +100,7 @@ void CheckAfterCall(const Text& text, bool line_end, const Screen& before) {
     if (!scrolled) {
       for (std::size_t i = 0; i < text.size(); ++i) {
         FUZZ_REQUIRE(
-            s.cells[start + 2 * i] == text.at(i) && s.cells[start + 2 * i + 1] == before.attribute,
+            s.cells[start + 2 * i] == text.byte(i) && s.cells[start + 2 * i + 1] == before.attribute,
             "a plain text did not land unchanged " + shown());
       }
     }
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ByteReader in(data, size);
   const int column = in.Byte() % kScreenColumns + 1;
   const int row = in.Byte() % kScreenRows + 1;
-  console.screen.attribute = in.Byte();
+  console.Model.attribute = in.Byte();
   const char separator = static_cast<char>(in.Byte());
   ConGoto(column, row);
 
@@ -129,19 +129,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line_end) piece.remove_suffix(1);
     const Text text(piece);
 
-    const Screen before = console.screen;
+    const Screen before = console.Model;
     const WriterState state_before = writer_state;
     Write(text, line_end);
     CheckAfterCall(text, line_end, before);
 
     // The same call again from the same screen, with only the carried-over
     // state: the outcome must not differ.
-    const Screen after = console.screen;
+    const Screen after = console.Model;
     const WriterState state_after = writer_state;
-    console.screen = before;
+    console.Model = before;
     writer_state = CarriedOver(state_before);
     Write(text, line_end);
-    FUZZ_REQUIRE(console.screen == after && SameCarriedState(writer_state, state_after),
+    FUZZ_REQUIRE(console.Model == after && SameCarriedState(writer_state, state_after),
                  "the outcome of \"" + Escaped(text) + "\" depends on an earlier call");
 
     if (end == std::string_view::npos) break;

@@ -12,10 +12,10 @@
 
 int main(int /*argc*/, char** argv) {
   using namespace vedadudu;
-  program_path_state.argv0 = argv[0] != nullptr ? argv[0] : "";
+  program_path_state.Argv0 = argv[0] != nullptr ? argv[0] : "";
   InstallSignalHandlers();
   const auto backend = OpenProgramConsole();
-  console.backend = backend.get();
+  console.Backend = backend.get();
   ProgramEnd end;
   try {
     RunProgram();
@@ -26,8 +26,8 @@ int main(int /*argc*/, char** argv) {
     // terminal is still given back.
     end = ProgramEnd{203, EndKind::kLastScreen, "Runtime error 203 (out of memory)."};
   }
-  backend->Finish(console.screen, end.kind);
-  console.backend = nullptr;
+  backend->Finish(console.Model, end.kind);
+  console.Backend = nullptr;
   if (!end.message.empty()) std::fprintf(stderr, "vedadudu: %s\n", end.message.c_str());
   return end.exit_code;
 }

@@ -71,7 +71,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 std::string RowText(int row) {
   std::string out;
-  for (int col = 1; col <= kScreenColumns; ++col) out += static_cast<char>(console.screen.CharAt(col, row));
+  for (int col = 1; col <= kScreenColumns; ++col) out += static_cast<char>(console.Model.CharAt(col, row));
   return out;
 }
 
@@ -83,8 +83,8 @@ std::string RowTrimmed(int row) {
 
 void ProgramTest::SetUp() {
   ResetAllModules();
-  console.backend = &keys;
-  clock_state.clock = &clock;
+  console.Backend = &keys;
+  clock_state.Source = &clock;
 }
 
 void ProgramTest::TearDown() { ResetAllModules(); }

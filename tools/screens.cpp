@@ -88,13 +88,13 @@ int DrawScene(const Scene& scene, const fs::path& out_file, const fs::path& temp
     unsetenv((std::string(kDriveVariablePrefix) + letter).c_str());
   }
   setenv((std::string(kDriveVariablePrefix) + "C").c_str(), drive_c.c_str(), 1);
-  program_path_state.path_override = (addon / "vedadudu").string();
+  program_path_state.PathOverride = (addon / "vedadudu").string();
   fs::current_path(addon);  // the auto deletion's directory, as an operator runs it
 
   ScriptedConsole keys(scene.keys);
   FakeClock clock;
-  console.backend = &keys;
-  clock_state.clock = &clock;
+  console.Backend = &keys;
+  clock_state.Source = &clock;
   int result = 0;
   try {
     RunProgram();
@@ -107,13 +107,13 @@ int DrawScene(const Scene& scene, const fs::path& out_file, const fs::path& temp
       result = 1;
     }
   }
-  console.backend = nullptr;
-  clock_state.clock = nullptr;
+  console.Backend = nullptr;
+  clock_state.Source = nullptr;
 
   if (result == 0) {
     std::ofstream out(out_file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(console.screen.cells.data()),
-              static_cast<std::streamsize>(console.screen.cells.size()));
+    out.write(reinterpret_cast<const char*>(console.Model.cells.data()),
+              static_cast<std::streamsize>(console.Model.cells.size()));
     if (!out) {
       std::fprintf(stderr, "vedadudu-screens: cannot write %s\n", out_file.c_str());
       result = 1;

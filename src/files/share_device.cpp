@@ -45,7 +45,7 @@ std::uint16_t ShareOpen(TextRec& f) {
   std::uint16_t failure = 0;
   switch (f.mode) {
     case kFmInput:
-      SetShareMode(ReadShareKind);
+      SetShareMode(kReadShareKind);
       f.handle = DosOpen(name, share_state.FileOpenMode);
       f.inout_func = ShareRead;
       break;
@@ -54,7 +54,7 @@ std::uint16_t ShareOpen(TextRec& f) {
       f.inout_func = ShareWrite;
       break;
     default:
-      SetShareMode(AppendShareKind);
+      SetShareMode(kAppendShareKind);
       f.handle = DosOpen(name, share_state.FileOpenMode);
       if (f.handle == dos::kNoHandle) {
         f.handle = DosCreate(name);

@@ -27,8 +27,8 @@ inline constexpr int kShareCompatible = 2;
 inline constexpr int kShareReadDenyNone = 3;
 inline constexpr int kShareWriteDenyNone = 4;
 
-inline constexpr int ReadShareKind = kShareReadDenyNone;
-inline constexpr int AppendShareKind = kShareCompatible;
+inline constexpr int kReadShareKind = kShareReadDenyNone;
+inline constexpr int kAppendShareKind = kShareCompatible;
 
 inline constexpr std::uint8_t kCompatibleOpenMode = 0x02;
 

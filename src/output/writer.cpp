@@ -67,7 +67,7 @@ void ResetCallState() {
 }
 
 bool IsSequenceFinal(std::uint8_t ch) {
-  return std::find(SequenceFinals.begin(), SequenceFinals.end(), ch) != SequenceFinals.end();
+  return std::find(kSequenceFinals.begin(), kSequenceFinals.end(), ch) != kSequenceFinals.end();
 }
 
 // The digit at 1-based position p of the sequence, if there is one.
@@ -134,13 +134,13 @@ void ApplyAttributes(const Text& sequence) {
       w.LastForeIndex = 7;
     }
     const int fore = w.LastForeIndex;
-    if (w.BoldOn && !w.ForeGiven) ConSetColor(AnsiBright[fore]);
-    if (w.BlinkOn && !w.ForeGiven) ConSetColor(AnsiNormal[fore] + kAnsiBlink);
-    if (w.BlinkOn && w.BoldOn && !w.ForeGiven) ConSetColor(AnsiBright[fore] + kAnsiBlink);
+    if (w.BoldOn && !w.ForeGiven) ConSetColor(kAnsiBright[fore]);
+    if (w.BlinkOn && !w.ForeGiven) ConSetColor(kAnsiNormal[fore] + kAnsiBlink);
+    if (w.BlinkOn && w.BoldOn && !w.ForeGiven) ConSetColor(kAnsiBright[fore] + kAnsiBlink);
     if (w.ForeGiven && !w.BackGiven) ConSetBack(colour::kBlack);
   }
-  if (!w.AttrSeen) ConSetColor(AnsiBright[w.LastForeIndex]);
-  if (w.BoldOn && !w.ForeGiven) ConSetColor(AnsiBright[w.LastForeIndex]);
+  if (!w.AttrSeen) ConSetColor(kAnsiBright[w.LastForeIndex]);
+  if (w.BoldOn && !w.ForeGiven) ConSetColor(kAnsiBright[w.LastForeIndex]);
   w.ResetSeen = false;
   w.AttrSeen = false;
   w.ForeGiven = false;
@@ -222,7 +222,7 @@ void WriteCodes(const Text& text) {
   const std::size_t length = text.size();
   std::size_t i = 0;
   while (i < length) {
-    const std::uint8_t ch = text.at(i);
+    const std::uint8_t ch = text.byte(i);
     ++i;
     switch (ch) {
       case ascii::kFormFeed:
@@ -271,7 +271,7 @@ void WriteCodesLn(const Text& text) {
 
 void ApplySequence(const Text& sequence) {
   if (sequence.empty()) return;
-  const std::uint8_t final_char = sequence.at(sequence.size() - 1);
+  const std::uint8_t final_char = sequence.byte(sequence.size() - 1);
   switch (final_char) {
     case 'K':
     case 'k':
@@ -344,11 +344,11 @@ void ApplyAttribute(int n) {
     w.AttrSeen = true;
     w.ForeGiven = true;
     w.LastForeIndex = k;
-    ConSetColor((w.BoldOn ? AnsiBright[k] : AnsiNormal[k]) + (w.BlinkOn ? kAnsiBlink : 0));
+    ConSetColor((w.BoldOn ? kAnsiBright[k] : kAnsiNormal[k]) + (w.BlinkOn ? kAnsiBlink : 0));
   } else if (n >= 40 && n <= 47) {
     w.AttrSeen = true;
     w.BackGiven = true;
-    ConSetBack(AnsiNormal[n - 40]);
+    ConSetBack(kAnsiNormal[n - 40]);
   }
 }
 

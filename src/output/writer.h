@@ -35,12 +35,12 @@ extern WriterState writer_state;
 
 // ANSI colour index (0 black, 1 red, 2 green, 3 yellow, 4 blue, 5 magenta,
 // 6 cyan, 7 white) to console colour, normal and bright.
-inline constexpr std::array<int, 8> AnsiNormal = {0, 4, 2, 6, 1, 5, 3, 7};
-inline constexpr std::array<int, 8> AnsiBright = {8, 12, 10, 14, 9, 13, 11, 15};
+inline constexpr std::array<int, 8> kAnsiNormal = {0, 4, 2, 6, 1, 5, 3, 7};
+inline constexpr std::array<int, 8> kAnsiBright = {8, 12, 10, 14, 9, 13, 11, 15};
 
 // The characters that end a sequence. Case matters: "a", "F", "M", "S"... are
 // collected like parameter characters.
-inline constexpr std::array<std::uint8_t, 13> SequenceFinals = {14,  'A', 'B', 'C', 'D', 'H', 'J',
+inline constexpr std::array<std::uint8_t, 13> kSequenceFinals = {14,  'A', 'B', 'C', 'D', 'H', 'J',
                                                                 'K', 'f', 'k', 'm', 's', 'u'};
 
 // Writes text at the cursor, acting on the markup; writes no line end. A

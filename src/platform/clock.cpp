@@ -43,7 +43,7 @@ void FakeClock::Advance(std::int64_t by) {
 
 Clock& CurrentClock() {
   static SystemClock system_clock;
-  return clock_state.clock != nullptr ? *clock_state.clock : system_clock;
+  return clock_state.Source != nullptr ? *clock_state.Source : system_clock;
 }
 
 }  // namespace vedadudu

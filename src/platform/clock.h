@@ -49,7 +49,7 @@ class FakeClock final : public Clock {
 };
 
 struct ClockState {
-  Clock* clock = nullptr;  // none: the system clock
+  Clock* Source = nullptr;  // none: the system clock
 };
 extern ClockState clock_state;
 

@@ -10,7 +10,7 @@ namespace vedadudu {
 ProgramPathState program_path_state;
 
 std::string RunningProgramPath() {
-  if (!program_path_state.path_override.empty()) return program_path_state.path_override;
+  if (!program_path_state.PathOverride.empty()) return program_path_state.PathOverride;
   std::string path(PATH_MAX, '\0');
   const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
   if (n > 0) {
@@ -18,11 +18,11 @@ std::string RunningProgramPath() {
     return path;
   }
   char resolved[PATH_MAX];
-  if (!program_path_state.argv0.empty() &&
-      realpath(program_path_state.argv0.c_str(), resolved) != nullptr) {
+  if (!program_path_state.Argv0.empty() &&
+      realpath(program_path_state.Argv0.c_str(), resolved) != nullptr) {
     return resolved;
   }
-  return program_path_state.argv0;
+  return program_path_state.Argv0;
 }
 
 }  // namespace vedadudu

@@ -6,8 +6,8 @@
 namespace vedadudu {
 
 struct ProgramPathState {
-  std::string argv0;          // kept by main for the fallback
-  std::string path_override;  // tests name the program's path here
+  std::string Argv0;          // kept by main for the fallback
+  std::string PathOverride;  // tests name the program's path here
 };
 extern ProgramPathState program_path_state;
 

@@ -32,7 +32,8 @@ class Text {
 
   [[nodiscard]] std::size_t size() const { return length_; }
   [[nodiscard]] bool empty() const { return length_ == 0; }
-  [[nodiscard]] std::uint8_t at(std::size_t i) const {
+  // The byte at i as a code page 437 character; i must be below size().
+  [[nodiscard]] std::uint8_t byte(std::size_t i) const {
     return static_cast<std::uint8_t>(bytes_[i]);
   }
   [[nodiscard]] char operator[](std::size_t i) const { return bytes_[i]; }

@@ -42,18 +42,18 @@ void WaitHundredths(std::int32_t n) {
   }
 }
 
-void HideCursor() { console.screen.shape = CursorShape::kHidden; }
-void LineCursor() { console.screen.shape = CursorShape::kLine; }
-void BlockCursor() { console.screen.shape = CursorShape::kBlock; }
+void HideCursor() { console.Model.shape = CursorShape::kHidden; }
+void LineCursor() { console.Model.shape = CursorShape::kLine; }
+void BlockCursor() { console.Model.shape = CursorShape::kBlock; }
 
 void SaveScreen() {
-  if (support_state.ScreenBuffer) *support_state.ScreenBuffer = console.screen.cells;
+  if (support_state.ScreenBuffer) *support_state.ScreenBuffer = console.Model.cells;
   support_state.SavedColumn = ConColumn();
   support_state.SavedRow = ConRow();
 }
 
 void RestoreScreen() {
-  if (support_state.ScreenBuffer) console.screen.cells = *support_state.ScreenBuffer;
+  if (support_state.ScreenBuffer) console.Model.cells = *support_state.ScreenBuffer;
   ConGoto(support_state.SavedColumn, support_state.SavedRow);
 }
 

@@ -23,7 +23,7 @@ void PadRight(Text& s, std::int32_t width) {
 Text StripCodes(const Text& t) {
   Text result;
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t.at(i) == ascii::kBackquote) {
+    if (t.byte(i) == ascii::kBackquote) {
       ++i;  // the code character goes with its backquote
       continue;
     }

@@ -58,7 +58,7 @@ TEST_F(FileProbesTest, FileExistsAnswersWithoutLeavingAnError) {
     EXPECT_FALSE(IoPending());
     EXPECT_EQ(share_state.FileOpenMode, 0x02);
     // Nothing is left open.
-    for (const dos::OpenFile& open : dos::dos_state.files) EXPECT_LT(open.fd, 0);
+    for (const dos::OpenFile& open : dos::dos_state.Files) EXPECT_LT(open.fd, 0);
   }
   EXPECT_EQ(ReadFile(dir.path() / "file.txt"), "x");
 }
@@ -78,7 +78,7 @@ TEST_F(FileProbesTest, DeleteIfExistsRemovesWhatItCanAndIgnoresTheRest) {
 TEST_F(FileProbesTest, FailedEraseStaysPendingForTheNextCheckedWrite) {
   DeleteIfExists(Name("RO.TXT"));  // returns: the check is off inside
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "ro.txt"));
-  EXPECT_EQ(io_state.pending, 5);
+  EXPECT_EQ(io_state.Pending, 5);
   const std::string message = "Runtime error 5 at erase " + Name("RO.TXT") + ".";
   try {
     ConWrite("`%Ok!");
@@ -94,7 +94,7 @@ TEST_F(FileProbesTest, PendingErrorIsNotTakenForTheProbesOwn) {
   const IoCheckOff check_off;
   SetIoError(DosError::kAccessDenied, "erase elsewhere");
   EXPECT_FALSE(FileExists(Name("file.txt")));
-  EXPECT_EQ(io_state.place, "erase elsewhere");
+  EXPECT_EQ(io_state.Place, "erase elsewhere");
   EXPECT_EQ(TakeIoResult(), 5);
 }
 

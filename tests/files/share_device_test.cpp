@@ -110,10 +110,10 @@ TEST_F(ShareDeviceTest, SetShareModeFollowsTheDosVersion) {
       {0, 0x20, 0x00}, {1, 0x11, 0x01}, {2, 0x02, 0x02}, {3, 0x40, 0x00}, {4, 0x41, 0x01}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    dos::dos_state.version = {3, 30};
+    dos::dos_state.Version = {3, 30};
     SetShareMode(c.kind);
     EXPECT_EQ(share_state.FileOpenMode, c.dos3);
-    dos::dos_state.version = {2, 11};
+    dos::dos_state.Version = {2, 11};
     SetShareMode(c.kind);
     EXPECT_EQ(share_state.FileOpenMode, c.dos2);
   }
@@ -155,7 +155,7 @@ TEST_F(ShareDeviceTest, LongNamesReachDosWhole) {
 
 TEST_F(ShareDeviceTest, DeviceFailuresAreReported) {
   testing::FaultyFileSystem faulty;
-  file_system_state.fs = &faulty;
+  file_system_state.Host = &faulty;
   WriteFile(dir.path() / "f.txt", WithCtrlZAt(300, {260}));
   const IoCheckOff check_off;
   {
@@ -166,7 +166,7 @@ TEST_F(ShareDeviceTest, DeviceFailuresAreReported) {
     TextAppend(f);
     EXPECT_EQ(TakeIoResult(), 100);
     EXPECT_EQ(f.mode, kFmClosed);
-    EXPECT_TRUE(dos::dos_state.files[0].fd < 0);  // the handle was given back
+    EXPECT_TRUE(dos::dos_state.Files[0].fd < 0);  // the handle was given back
     // A failed read delivers nothing.
     faulty.read_errno = 0;
     TextReset(f);

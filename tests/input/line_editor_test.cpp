@@ -88,7 +88,7 @@ class LineEditorTest : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    console.backend = &steps;
+    console.Backend = &steps;
     // Dots around the field show how far each drawing reaches.
     ConGoto(1, kY);
     ConWrite(std::string(kScreenColumns, '.'));
@@ -110,14 +110,14 @@ TEST_F(LineEditorTest, EmptyInitialText) {
     ExpectField(steps.seen[i], "", kX);
   }
   // The final display blanks the field on background 0.
-  EXPECT_EQ(Cells(console.screen, kX - 1, kY, kMax + 3), ".         .");
+  EXPECT_EQ(Cells(console.Model, kX - 1, kY, kMax + 3), ".         .");
   for (int i = 0; i <= kMax; ++i) {
-    EXPECT_EQ(console.screen.AttrAt(kX + i, kY), MakeAttribute(colour::kWhite, 0, false));
+    EXPECT_EQ(console.Model.AttrAt(kX + i, kY), MakeAttribute(colour::kWhite, 0, false));
   }
-  EXPECT_EQ(console.screen.AttrAt(kX + kMax + 1, kY), kGrey);
+  EXPECT_EQ(console.Model.AttrAt(kX + kMax + 1, kY), kGrey);
   EXPECT_EQ(ConColumn(), kX + kMax + 1);
   EXPECT_EQ(ConRow(), kY);
-  EXPECT_EQ(console.screen.shape, CursorShape::kHidden);
+  EXPECT_EQ(console.Model.shape, CursorShape::kHidden);
 }
 
 TEST_F(LineEditorTest, LongerTextIsCutAndEnterReturnsTheCut) {
@@ -125,7 +125,7 @@ TEST_F(LineEditorTest, LongerTextIsCutAndEnterReturnsTheCut) {
   EXPECT_EQ(Read("ABCDEFGHIJ"), "ABCDEFGH");
   ExpectField(steps.seen[0], "ABCDEFGH", kX);
   ExpectField(steps.seen[1], "ABCDEFGH", kX + kMax);
-  EXPECT_EQ(Cells(console.screen, kX, kY, kMax + 2), "ABCDEFGH .");
+  EXPECT_EQ(Cells(console.Model, kX, kY, kMax + 2), "ABCDEFGH .");
   EXPECT_EQ(ConColumn(), kX + kMax + 1);
 }
 
@@ -135,7 +135,7 @@ TEST_F(LineEditorTest, EscReturnsTheWholeInitialTextAndShowsIt) {
   ExpectField(steps.seen[1], "BCDEFGH", kX);
   ExpectField(steps.seen[3], "xyBCDEFG", kX + 2);
   // Written whole, with no spaces behind it.
-  EXPECT_EQ(Cells(console.screen, kX, kY, 11), "ABCDEFGHIJ.");
+  EXPECT_EQ(Cells(console.Model, kX, kY, 11), "ABCDEFGHIJ.");
   EXPECT_EQ(ConColumn(), kX + 10);
 }
 
@@ -144,7 +144,7 @@ TEST_F(LineEditorTest, FirstCharacterReplacesTheText) {
   EXPECT_EQ(Read("C:\\LORD\\"), "D");
   ExpectField(steps.seen[0], "C:\\LORD\\", kX);
   ExpectField(steps.seen[1], "D", kX + 1);
-  EXPECT_EQ(Cells(console.screen, kX, kY, kMax + 2), "D        .");
+  EXPECT_EQ(Cells(console.Model, kX, kY, kMax + 2), "D        .");
 }
 
 TEST_F(LineEditorTest, FirstKeysThatKeepTheText) {
@@ -159,7 +159,7 @@ TEST_F(LineEditorTest, FirstKeysThatKeepTheText) {
   for (const auto& c : cases) {
     testing::ResetAllModules();
     steps = StepKeys();
-    console.backend = &steps;
+    console.Backend = &steps;
     if (c.key < ascii::kSpace) {
       steps.Key(c.key);
     } else {
@@ -226,7 +226,7 @@ TEST_F(LineEditorTest, OverwriteAppendsAfterAShortText) {
 TEST_F(LineEditorTest, OnlyInsertionRedrawsTheField) {
   const int poisoned = kX + 5;
   steps.before_key = [&](std::size_t key) {
-    if (key == 2) console.screen.cells[Screen::Offset(poisoned, kY)] = '#';
+    if (key == 2) console.Model.cells[Screen::Offset(poisoned, kY)] = '#';
   };
   line_editor_state.InsertMode = false;
   steps.Ext(scan::kHome).Ext(scan::kRight).Type("q").Key(ascii::kCarriageReturn);
@@ -235,9 +235,9 @@ TEST_F(LineEditorTest, OnlyInsertionRedrawsTheField) {
 
   testing::ResetAllModules();
   steps = StepKeys();
-  console.backend = &steps;
+  console.Backend = &steps;
   steps.before_key = [&](std::size_t key) {
-    if (key == 2) console.screen.cells[Screen::Offset(poisoned, kY)] = '#';
+    if (key == 2) console.Model.cells[Screen::Offset(poisoned, kY)] = '#';
   };
   steps.Ext(scan::kHome).Ext(scan::kRight).Type("q").Key(ascii::kCarriageReturn);
   EXPECT_EQ(Read("ABCDEFGH"), "AqBCDEFG");
@@ -257,7 +257,7 @@ TEST_F(LineEditorTest, InsertModeOutlivesTheCall) {
   EXPECT_EQ(steps.seen[2].shape, CursorShape::kBlock);
   EXPECT_EQ(steps.seen[5].shape, CursorShape::kLine);
   EXPECT_TRUE(line_editor_state.InsertMode);
-  EXPECT_EQ(console.screen.shape, CursorShape::kHidden);
+  EXPECT_EQ(console.Model.shape, CursorShape::kHidden);
 }
 
 TEST_F(LineEditorTest, ColourCodesShowRawWhileEditingAndTakeEffectAfterEnter) {
@@ -266,11 +266,11 @@ TEST_F(LineEditorTest, ColourCodesShowRawWhileEditingAndTakeEffectAfterEnter) {
   ExpectField(steps.seen[1], "`4RED`7", kX + 7);
   // Three visible characters, then spaces counted without the codes: the
   // blanked area still ends in the field's last column.
-  EXPECT_EQ(Cells(console.screen, kX, kY, kMax + 2), "RED      .");
+  EXPECT_EQ(Cells(console.Model, kX, kY, kMax + 2), "RED      .");
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(console.screen.AttrAt(kX + i, kY), MakeAttribute(colour::kRed, 0, false));
+    EXPECT_EQ(console.Model.AttrAt(kX + i, kY), MakeAttribute(colour::kRed, 0, false));
   }
-  for (int i = 3; i <= kMax; ++i) EXPECT_EQ(console.screen.AttrAt(kX + i, kY), kGrey);
+  for (int i = 3; i <= kMax; ++i) EXPECT_EQ(console.Model.AttrAt(kX + i, kY), kGrey);
   EXPECT_EQ(ConColumn(), kX + kMax + 1);
 }
 
@@ -282,7 +282,7 @@ TEST_F(LineEditorTest, NoBackgroundUsesTheColoursInForce) {
   EXPECT_EQ(steps.seen[0].AttrAt(kX, kY), MakeAttribute(colour::kRed, colour::kGreen, false));
   EXPECT_EQ(steps.seen[0].AttrAt(kX + kMax, kY),
             MakeAttribute(colour::kRed, colour::kGreen, false));
-  EXPECT_EQ(console.screen.AttrAt(kX, kY), MakeAttribute(colour::kRed, 0, false));
+  EXPECT_EQ(console.Model.AttrAt(kX, kY), MakeAttribute(colour::kRed, 0, false));
 }
 
 TEST_F(LineEditorTest, FieldBeginsAtTheCursorUnlessPlaced) {
@@ -297,7 +297,7 @@ TEST_F(LineEditorTest, FieldBeginsAtTheCursorUnlessPlaced) {
   for (const auto& c : cases) {
     testing::ResetAllModules();
     steps = StepKeys();
-    console.backend = &steps;
+    console.Backend = &steps;
     ConGoto(20, 7);
     steps.Key(ascii::kCarriageReturn);
     EXPECT_EQ(ReadField(c.x, c.y, 4, colour::kBlue, colour::kWhite, "ab"), "ab");
@@ -323,7 +323,7 @@ TEST_F(LineEditorTest, MisplacedFieldsStillEnd) {
   for (const auto& c : cases) {
     testing::ResetAllModules();
     steps = StepKeys();
-    console.backend = &steps;
+    console.Backend = &steps;
     steps.Type("ab").Ext(scan::kHome).Key(ascii::kBackspace).Ext(scan::kDel).Type("cd");
     steps.Ext(scan::kEnd).Key(ascii::kEscape);
     EXPECT_EQ(ReadField(c.x, 3, c.max_len, colour::kBlue, colour::kWhite, "xyz"), "xyz");
@@ -335,7 +335,7 @@ TEST_F(LineEditorTest, MisplacedFieldsStillEnd) {
 
   testing::ResetAllModules();
   steps = StepKeys();
-  console.backend = &steps;
+  console.Backend = &steps;
   steps.Type("ab").Key(ascii::kCarriageReturn);
   IoCheckOff off;
   SetIoError(DosError::kDiskWrite, "test");

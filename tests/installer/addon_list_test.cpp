@@ -26,7 +26,7 @@ TEST_F(AddonListTest, ScanListsMenuTextsNumberedAndSkipsComments) {
   EXPECT_EQ(RowTrimmed(1), "  (1) Other Place");
   EXPECT_EQ(RowTrimmed(2), "");
   // The listed line's own colour codes act: "Place" is light green.
-  EXPECT_EQ(console.screen.AttrAt(13, 1) & 15, colour::kLightGreen);
+  EXPECT_EQ(console.Model.AttrAt(13, 1) & 15, colour::kLightGreen);
 }
 
 TEST_F(AddonListTest, ScanStopsAtTheAddonsEntryInAnyCase) {
@@ -58,7 +58,7 @@ TEST_F(AddonListTest, ScanEdgeFiles) {
   };
   for (const auto& c : cases) {
     testing::ResetAllModules();
-    console.backend = &keys;
+    console.Backend = &keys;
     installer.LordDir = LordPrefix();
     MakeLord(c.bytes);
     EXPECT_FALSE(ScanForEntry()) << c.name;
@@ -122,7 +122,7 @@ TEST_F(AddonListTest, RewriteEdgeFiles) {
   };
   for (const auto& c : cases) {
     testing::ResetAllModules();
-    console.backend = &keys;
+    console.Backend = &keys;
     installer.LordDir = LordPrefix();
     MakeLord(c.before);
     EXPECT_EQ(RewriteWithoutEntry(), c.removed) << c.name;

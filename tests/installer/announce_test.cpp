@@ -58,10 +58,10 @@ TEST_F(AnnounceTest, BarKeepsExactlyEighteenLines) {
 
 TEST_F(AnnounceTest, NewsIsAppendedAndNothingIsShown) {
   WriteFile(Lord("LOGNOW.TXT"), Dos({"`2Old news"}) + "\x1a");
-  const auto before = console.screen;
+  const auto before = console.Model;
   AnnounceAddon();
   EXPECT_EQ(ReadFile(Lord("LOGNOW.TXT")), Dos({"`2Old news"}) + kNews);
-  EXPECT_EQ(console.screen, before);
+  EXPECT_EQ(console.Model, before);
 }
 
 TEST_F(AnnounceTest, NewsWithoutAFinalLineEndStartsOnANewLine) {

@@ -138,8 +138,8 @@ RunOutcome RunFlow(const FlowCase& flow, const std::function<void(FaultyFileSyst
   testing::ResetAllModules();
   ScriptedConsole keys(flow.keys);
   FakeClock clock;
-  console.backend = &keys;
-  clock_state.clock = &clock;
+  console.Backend = &keys;
+  clock_state.Source = &clock;
   const TempDir temp;
   const fs::path addon = temp.path() / "hoopalay";
   const fs::path lord = temp.path() / "lord";
@@ -147,20 +147,20 @@ RunOutcome RunFlow(const FlowCase& flow, const std::function<void(FaultyFileSyst
   fs::create_directories(lord);
   const fs::path old_cwd = fs::current_path();
   fs::current_path(addon);
-  program_path_state.path_override = (addon / "vedadudu").string();
+  program_path_state.PathOverride = (addon / "vedadudu").string();
   const Tree tree{addon.string() + "/", lord.string() + "/"};
   flow.setup(tree);
 
   FaultyFileSystem faulty;
   if (arm) arm(faulty);
-  file_system_state.fs = &faulty;
+  file_system_state.Host = &faulty;
   RunOutcome run;
   try {
     RunProgram();
   } catch (const ProgramEnd& end) {
     run.end = end;
   }
-  file_system_state.fs = nullptr;
+  file_system_state.Host = nullptr;
   run.screen = ScreenText();
   run.addon = Snapshot(addon);
   run.lord = Snapshot(lord);
@@ -518,7 +518,7 @@ class FaultFixesTest : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    file_system_state.fs = &faulty;
+    file_system_state.Host = &faulty;
   }
   template <typename Operation>
   std::optional<ProgramEnd> EndOf(Operation operation) {
@@ -545,7 +545,7 @@ TEST_F(FaultFixesTest, AnAppendCutShortLeavesTheOldText) {
           kBuffer + kBuffer / 2, 2 * kBuffer, 2 * kBuffer + kBuffer / 2, 3 * kBuffer - 79}) {
       SCOPED_TRACE(old_text + ", disk full after " + std::to_string(budget));
       testing::ResetAllModules();
-      file_system_state.fs = &faulty;
+      file_system_state.Host = &faulty;
       WriteFile(path, old_text);
       faulty.write_budget = budget;
       const auto end = EndOf([&] {
@@ -583,7 +583,7 @@ TEST_F(FaultFixesTest, AFailedConfigWriteKeepsTheRememberedDirectory) {
 
   faulty.write_budget = std::numeric_limits<std::int64_t>::max();
   testing::ResetAllModules();
-  file_system_state.fs = &faulty;
+  file_system_state.Host = &faulty;
   installer.ProgramDir = dir.prefix();
   installer.LordDir = "D:\\GAMES\\LORD\\";
   SaveLordDir();

@@ -19,7 +19,7 @@ class FlowsTest : public testing::InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
-    program_path_state.path_override = Addon("vedadudu");
+    program_path_state.PathOverride = Addon("vedadudu");
   }
   void TearDown() override {
     program_path_state = ProgramPathState{};
@@ -84,7 +84,7 @@ TEST_F(FlowsTest, SecondInstallFindsTheEntryAndChangesNothing) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->kind, EndKind::kInputEnded);  // back at the menu
   EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
-  EXPECT_EQ(console.screen.CharAt(1, 5), 251);
+  EXPECT_EQ(console.Model.CharAt(1, 5), 251);
 }
 
 TEST_F(FlowsTest, SecondInstallReportsWoahBaby) {

@@ -30,7 +30,7 @@ TEST_F(MenuTest, DrawsTheSevenLinesFromRowThree) {
         Cell{43, 3, colour::kWhite}, Cell{3, 5, colour::kGreen}, Cell{4, 5, colour::kLightGreen},
         Cell{3, 6, colour::kGreen}, Cell{3, 9, colour::kLightGreen}, Cell{25, 9, colour::kWhite},
         Cell{38, 9, colour::kLightGreen}}) {
-    EXPECT_EQ(console.screen.AttrAt(c.column, c.row), MakeAttribute(c.fore, 0, false))
+    EXPECT_EQ(console.Model.AttrAt(c.column, c.row), MakeAttribute(c.fore, 0, false))
         << c.column << "," << c.row;
   }
 }
@@ -63,13 +63,13 @@ TEST_F(MenuTest, ChooseKeyRules) {
     testing::ResetAllModules();
     ScriptedConsole script;
     for (const int k : c.keys) script.Type({k});
-    console.backend = &script;
+    console.Backend = &script;
     menu_state.MenuRow = static_cast<std::int16_t>(c.start_row);
     EXPECT_EQ(ChooseKey("IUQ", 1, 5, 0), c.result) << c.name;
     EXPECT_EQ(menu_state.MenuRow, c.row_after) << c.name;
     EXPECT_EQ(script.keys_left(), 0U) << c.name;
     for (int row = 5; row <= 7; ++row) {
-      EXPECT_EQ(console.screen.CharAt(1, row), ' ') << c.name << " mark left on row " << row;
+      EXPECT_EQ(console.Model.CharAt(1, row), ' ') << c.name << " mark left on row " << row;
     }
     EXPECT_EQ(ConColumn(), 2) << c.name;
   }
@@ -79,9 +79,9 @@ TEST_F(MenuTest, ChooseKeyDrawsTheMarkInTheColoursInForce) {
   ConSetColor(colour::kLightGreen);
   keys.Type({0, scan::kDown});
   EXPECT_THROW((void)ChooseKey("IUQ", 1, 5, 0), ProgramEnd);  // the keys run out
-  EXPECT_EQ(console.screen.CharAt(1, 5), ' ');
-  EXPECT_EQ(console.screen.CharAt(1, 6), ascii::kCheckMark);
-  EXPECT_EQ(console.screen.AttrAt(1, 6), MakeAttribute(colour::kLightGreen, 0, false));
+  EXPECT_EQ(console.Model.CharAt(1, 5), ' ');
+  EXPECT_EQ(console.Model.CharAt(1, 6), ascii::kCheckMark);
+  EXPECT_EQ(console.Model.AttrAt(1, 6), MakeAttribute(colour::kLightGreen, 0, false));
   EXPECT_EQ(ChooseKey("", 1, 5, 0), 27);  // an empty set reads no key
 }
 
@@ -102,14 +102,14 @@ TEST_F(MenuTest, ProgramDirIsTheDirectoryOfTheProgramsPath) {
       {"/a/very/long/directory/name/x", "/a/very/long/directory/name/"},
   };
   for (const auto& [path, dir] : cases) {
-    program_path_state.path_override = path;
+    program_path_state.PathOverride = path;
     EXPECT_EQ(FindProgramDir(), dir) << path;
   }
   program_path_state = ProgramPathState{};
 }
 
 TEST_F(MenuTest, QuitPutsBackTheScreenSavedAtStartUp) {
-  program_path_state.path_override = Addon("vedadudu");
+  program_path_state.PathOverride = Addon("vedadudu");
   keys.Type("q");
   const auto end = Run([] { RunProgram(); });
   program_path_state = ProgramPathState{};
@@ -119,19 +119,19 @@ TEST_F(MenuTest, QuitPutsBackTheScreenSavedAtStartUp) {
   EXPECT_EQ(ScreenText(), "loading..");
   EXPECT_EQ(ConRow(), 2);
   EXPECT_EQ(ConColumn(), 1);
-  EXPECT_EQ(console.screen.shape, CursorShape::kLine);
+  EXPECT_EQ(console.Model.shape, CursorShape::kLine);
 }
 
 TEST_F(MenuTest, EscRedrawsAndTheMarkStaysWhereItWas) {
-  program_path_state.path_override = Addon("vedadudu");
+  program_path_state.PathOverride = Addon("vedadudu");
   keys.Type({0, scan::kDown, 27});
   const auto end = Run([] { RunProgram(); });
   program_path_state = ProgramPathState{};
   ASSERT_TRUE(end);
   EXPECT_EQ(end->kind, EndKind::kInputEnded);
-  EXPECT_EQ(console.screen.CharAt(1, 6), ascii::kCheckMark);
+  EXPECT_EQ(console.Model.CharAt(1, 6), ascii::kCheckMark);
   EXPECT_EQ(RowTrimmed(9), "  Current Directory is " + addon_.string() + "/.");
-  EXPECT_EQ(console.screen.shape, CursorShape::kHidden);
+  EXPECT_EQ(console.Model.shape, CursorShape::kHidden);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ class SignalsTest : public testing::InstallerTest, public ::testing::WithParamIn
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
-    program_path_state.path_override = Addon("vedadudu");
+    program_path_state.PathOverride = Addon("vedadudu");
     MakeLord(kHostList);
     WriteFile(Lord("LOGNOW.TXT"), kNews);
     WriteFile(Lord("bar.txt"), kBar);
@@ -111,7 +111,7 @@ class SignalsTest : public testing::InstallerTest, public ::testing::WithParamIn
     faulty_.on_call = [this, op, leaf](FsOp call, const std::string& path) {
       if (call == op && path.ends_with("/" + leaf) && PendingSignal() == 0) NoteSignal(GetParam());
     };
-    file_system_state.fs = &faulty_;
+    file_system_state.Host = &faulty_;
   }
   FaultyFileSystem faulty_;
 };
@@ -119,7 +119,7 @@ class SignalsTest : public testing::InstallerTest, public ::testing::WithParamIn
 TEST_P(SignalsTest, AtTheDirectoryPromptNothingIsWritten) {
   keys.Type("i\r\r ");
   SignalAtRead interrupted(keys, 2, GetParam());  // 1: the menu, 2: the field's first key
-  console.backend = &interrupted;
+  console.Backend = &interrupted;
   RunUntilTheSignal();
   EXPECT_TRUE(ScreenHas("  Directory :")) << ScreenText();
   EXPECT_FALSE(ScreenHas("That path is"));
@@ -130,7 +130,7 @@ TEST_P(SignalsTest, AtTheDirectoryPromptNothingIsWritten) {
 TEST_P(SignalsTest, InThePauseAfterTheDirectoryNothingIsWritten) {
   keys.Type("i\r\r ");
   SignalAtSleep interrupted(clock, 1, GetParam());  // the first dot of "That path is."
-  clock_state.clock = &interrupted;
+  clock_state.Source = &interrupted;
   RunUntilTheSignal();
   EXPECT_TRUE(ScreenHas("  That path is.")) << ScreenText();
   EXPECT_FALSE(ScreenHas("VERIFIED"));
@@ -177,13 +177,13 @@ TEST_P(SignalsTest, WhileTheAnnouncementIsWrittenItIsFinished) {
 TEST_P(SignalsTest, InThePauseBetweenTheEntrysLinesNoHalfEntryIsLeft) {
   const fs::path deep = Addon(std::string(60, 'd')) / std::string(60, 'e');
   fs::create_directories(deep);
-  program_path_state.path_override = deep / "vedadudu";
+  program_path_state.PathOverride = deep / "vedadudu";
   WriteFile(deep / "VEDADUDU.CFG", OldConfig());
   keys.Type("i\r\r ");
   // Sleeps: three dots after the directory, two after "Examining", the
   // pause after "Everything looks good!", then the one after line 1.
   SignalAtSleep interrupted(clock, 7, GetParam());
-  clock_state.clock = &interrupted;
+  clock_state.Source = &interrupted;
   RunUntilTheSignal();
   EXPECT_TRUE(ScreenHas("Appending Line 1")) << ScreenText();
   const std::string list = ReadFile(Lord("3RDPARTY.DAT"));

@@ -56,7 +56,7 @@ void Check(const WriterCase& c) {
   EXPECT_EQ(ConRow(), c.row);
   EXPECT_EQ(RowTrimmed(c.text_row), E(c.row_text));
   for (const CellAttr& a : c.attrs) {
-    EXPECT_EQ(console.screen.AttrAt(a.x, a.y), a.attr) << "cell " << a.x << "," << a.y;
+    EXPECT_EQ(console.Model.AttrAt(a.x, a.y), a.attr) << "cell " << a.x << "," << a.y;
   }
 }
 
@@ -74,7 +74,7 @@ TEST_F(WriterTest, ForegroundCodes) {
     testing::ResetAllModules();
     WriteCodes(std::string("`") + c.code + "X");
     EXPECT_EQ(RowTrimmed(1), "X") << c.code;
-    EXPECT_EQ(console.screen.AttrAt(1, 1), c.attr) << c.code;
+    EXPECT_EQ(console.Model.AttrAt(1, 1), c.attr) << c.code;
     EXPECT_EQ(ConColumn(), 2) << c.code;
   }
 }
@@ -139,14 +139,14 @@ TEST_F(WriterTest, TabStops) {
     EXPECT_EQ(ConRow(), c.row);
     // Every column from the start up to the stop is a space in the current colours.
     for (int x = c.start_column, y = c.start_row; !(x == c.column && y == c.row);) {
-      EXPECT_EQ(console.screen.CharAt(x, y), ' ') << x << "," << y;
-      EXPECT_EQ(console.screen.AttrAt(x, y), A(7, 1)) << x << "," << y;
+      EXPECT_EQ(console.Model.CharAt(x, y), ' ') << x << "," << y;
+      EXPECT_EQ(console.Model.AttrAt(x, y), A(7, 1)) << x << "," << y;
       if (++x > kScreenColumns) {
         x = 1;
         ++y;
       }
     }
-    EXPECT_EQ(console.screen.CharAt(c.column, c.row), '.');
+    EXPECT_EQ(console.Model.CharAt(c.column, c.row), '.');
   }
 }
 
@@ -256,25 +256,25 @@ TEST_F(WriterTest, WhatCarriesOverBetweenCalls) {
   // Bold lasts only for its call; colours and cursor stay.
   WriteCodes(E("^[1m^[31mX"));
   WriteCodes(E("^[31mY"));
-  EXPECT_EQ(console.screen.AttrAt(1, 1), A(12, 0));
-  EXPECT_EQ(console.screen.AttrAt(2, 1), A(4, 0));
+  EXPECT_EQ(console.Model.AttrAt(1, 1), A(12, 0));
+  EXPECT_EQ(console.Model.AttrAt(2, 1), A(4, 0));
 
   // The last foreground carries over.
   WriteCodes(E("^[33m"));
   WriteCodes(E("^[1mZ"));
-  EXPECT_EQ(console.screen.AttrAt(3, 1), A(14, 0));
+  EXPECT_EQ(console.Model.AttrAt(3, 1), A(14, 0));
 
   // The saved position carries over.
   WriteCodes(E("^[3;4H^[s"));
   WriteCodes(E("^[10;10H"));
   WriteCodes(E("^[uW"));
-  EXPECT_EQ(console.screen.CharAt(4, 3), 'W');
+  EXPECT_EQ(console.Model.CharAt(4, 3), 'W');
 
   // A sequence never spans two calls; a code inside the open one has acted.
   WriteCodes(E("^[5;1H^[`431"));
   WriteCodes("mV");
   EXPECT_EQ(RowTrimmed(5), "mV");
-  EXPECT_EQ(console.screen.AttrAt(1, 5), A(4, 0));
+  EXPECT_EQ(console.Model.AttrAt(1, 5), A(4, 0));
   EXPECT_TRUE(writer_state.SequenceText.empty());
   EXPECT_FALSE(writer_state.InSequence);
 }

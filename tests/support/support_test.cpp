@@ -26,7 +26,7 @@ TEST_F(SupportTest, ClockReadsTheTimeOfDay) {
 TEST_F(SupportTest, ZeroAndNegativeWaitsReadTheClockOnce) {
   for (const std::int32_t n : {0, -5}) {
     FakeClock fresh(500);
-    clock_state.clock = &fresh;
+    clock_state.Source = &fresh;
     WaitHundredths(n);
     EXPECT_EQ(fresh.readings().size(), 1U) << n;
     EXPECT_EQ(fresh.slept(), 0) << n;
@@ -37,7 +37,7 @@ TEST_F(SupportTest, WaitEndsAtTheFirstReadingGreaterThanTheTarget) {
   // Readings of 1000, then 1010 (not greater than the target 1010), then
   // whatever follows the sleep.
   FakeClock stepping(1000, 10);
-  clock_state.clock = &stepping;
+  clock_state.Source = &stepping;
   WaitHundredths(10);
   ASSERT_GE(stepping.readings().size(), 3U);
   EXPECT_EQ(stepping.readings()[0], 1000);
@@ -77,11 +77,11 @@ TEST_F(SupportTest, WaitShowsTheScreenAndActsOnASignal) {
 
 TEST_F(SupportTest, CursorShapesReachTheModel) {
   HideCursor();
-  EXPECT_EQ(console.screen.shape, CursorShape::kHidden);
+  EXPECT_EQ(console.Model.shape, CursorShape::kHidden);
   BlockCursor();
-  EXPECT_EQ(console.screen.shape, CursorShape::kBlock);
+  EXPECT_EQ(console.Model.shape, CursorShape::kBlock);
   LineCursor();
-  EXPECT_EQ(console.screen.shape, CursorShape::kLine);
+  EXPECT_EQ(console.Model.shape, CursorShape::kLine);
 }
 
 TEST_F(SupportTest, RestoreScreenPutsBackCellsAndCursor) {
@@ -89,14 +89,14 @@ TEST_F(SupportTest, RestoreScreenPutsBackCellsAndCursor) {
   ConWrite("loading..");
   ConWriteLn();
   SaveScreen();
-  const auto saved = console.screen.cells;
+  const auto saved = console.Model.cells;
   ConSetColor(14);
   ConSetBack(1);
   ConClear();
   ConWrite("something else");
   ConGoto(40, 20);
   RestoreScreen();
-  EXPECT_EQ(console.screen.cells, saved);
+  EXPECT_EQ(console.Model.cells, saved);
   EXPECT_EQ(ConColumn(), 1);
   EXPECT_EQ(ConRow(), 2);
 }

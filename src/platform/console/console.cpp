@@ -15,7 +15,7 @@ ConsoleState console;
 
 namespace {
 
-Screen& S() { return console.screen; }
+Screen& S() { return console.Model; }
 
 void FillCells(std::size_t from, std::size_t to, std::uint8_t attr) {
   for (std::size_t i = from; i < to; i += 2) {
@@ -58,7 +58,7 @@ void ActOnControl(std::uint8_t ch) {
       if (S().column > 1) --S().column;
       break;
     case ascii::kBell:
-      if (console.backend != nullptr) console.backend->Bell();
+      if (console.Backend != nullptr) console.Backend->Bell();
       break;
     case ascii::kCarriageReturn:
       S().column = 1;
@@ -166,13 +166,13 @@ void ConWriteLn() {
 }
 
 void ConPresent() {
-  if (console.backend != nullptr) console.backend->Present(S());
+  if (console.Backend != nullptr) console.Backend->Present(S());
 }
 
 std::uint8_t ConReadKey() {
   ActOnPendingSignal();
   ConPresent();
-  const int key = console.backend == nullptr ? kKeyInputEnded : console.backend->ReadKey(S());
+  const int key = console.Backend == nullptr ? kKeyInputEnded : console.Backend->ReadKey(S());
   if (key == kKeyInterrupted) ActOnPendingSignal();
   if (key < 0) {
     EndProgram(1, EndKind::kInputEnded, "the input ended while a key was awaited");

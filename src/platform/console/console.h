@@ -1,5 +1,5 @@
 // The console: the DOS text screen and keyboard as the program uses them.
-// Every Con* operation acts on the screen model in `console.screen`; a back
+// Every Con* operation acts on the screen model in `console.Model`; a back
 // end (terminal, headless, or a test's scripted one) only shows that model
 // when the program waits and supplies the DOS key stream.
 #pragma once
@@ -29,8 +29,8 @@ class ConsoleBackend {
 };
 
 struct ConsoleState {
-  Screen screen;
-  ConsoleBackend* backend = nullptr;  // none: nothing is shown, no key arrives
+  Screen Model;  // the video memory: every Con* operation acts on it
+  ConsoleBackend* Backend = nullptr;  // none: nothing is shown, no key arrives
 };
 extern ConsoleState console;
 

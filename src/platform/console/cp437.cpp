@@ -79,7 +79,7 @@ constexpr std::size_t kReverseSize = 255 + kAliases;
 // Glyph to byte, sorted for binary search. Byte 0 is left out: its blank is
 // the space's.
 const std::array<ReversePair, kReverseSize>& ReverseTable() {
-  static const std::array<ReversePair, kReverseSize> table = [] {
+  static const std::array<ReversePair, kReverseSize> kReverseTable = [] {
     std::array<ReversePair, kReverseSize> t{};
     std::size_t n = 0;
     for (int b = 1; b < 256; ++b) t[n++] = {kGlyphs[b], static_cast<std::uint8_t>(b)};
@@ -89,7 +89,7 @@ const std::array<ReversePair, kReverseSize>& ReverseTable() {
     std::sort(t.begin(), t.end());
     return t;
   }();
-  return table;
+  return kReverseTable;
 }
 
 }  // namespace

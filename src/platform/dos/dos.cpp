@@ -28,18 +28,18 @@ DosError FromErrno(int negative_errno, DosError fallback) {
 OpenFile* Lookup(std::uint16_t handle) {
   if (handle < kFirstHandle) return nullptr;
   const std::size_t slot = handle - kFirstHandle;
-  if (slot >= dos_state.files.size() || dos_state.files[slot].fd < 0) return nullptr;
-  return &dos_state.files[slot];
+  if (slot >= dos_state.Files.size() || dos_state.Files[slot].fd < 0) return nullptr;
+  return &dos_state.Files[slot];
 }
 
 // A free slot's handle, or kNoHandle when the table is full.
 std::uint16_t FreeHandle() {
-  for (std::size_t slot = 0; slot < dos_state.files.size(); ++slot) {
-    if (dos_state.files[slot].fd < 0) return static_cast<std::uint16_t>(slot + kFirstHandle);
+  for (std::size_t slot = 0; slot < dos_state.Files.size(); ++slot) {
+    if (dos_state.Files[slot].fd < 0) return static_cast<std::uint16_t>(slot + kFirstHandle);
   }
-  if (dos_state.files.size() >= kMaxOpenFiles) return kNoHandle;
-  dos_state.files.emplace_back();
-  return static_cast<std::uint16_t>(dos_state.files.size() - 1 + kFirstHandle);
+  if (dos_state.Files.size() >= kMaxOpenFiles) return kNoHandle;
+  dos_state.Files.emplace_back();
+  return static_cast<std::uint16_t>(dos_state.Files.size() - 1 + kFirstHandle);
 }
 
 DosError NameError(NameStatus status) {
@@ -121,7 +121,7 @@ DosError OpenHandle(const HostName& name, std::uint8_t access, std::uint8_t shar
     }
     RememberSpelling(name);
   }
-  dos_state.files[h - kFirstHandle] = file;
+  dos_state.Files[h - kFirstHandle] = file;
   handle = h;
   return DosError::kNone;
 }
@@ -291,6 +291,6 @@ DosError Rename(std::string_view old_name, std::string_view new_name) {
   return DosError::kNone;
 }
 
-DosVersion Version() { return dos_state.version; }
+DosVersion Version() { return dos_state.Version; }
 
 }  // namespace vedadudu::dos

@@ -68,8 +68,8 @@ struct OpenFile {
 };
 
 struct DosState {
-  DosVersion version;           // what function 30h reports
-  std::vector<OpenFile> files;  // by handle - kFirstHandle; fd -1: a free slot
+  DosVersion Version;           // what function 30h reports
+  std::vector<OpenFile> Files;  // by handle - kFirstHandle; fd -1: a free slot
 };
 extern DosState dos_state;
 

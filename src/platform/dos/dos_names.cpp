@@ -115,8 +115,8 @@ HostName ResolveDosName(std::string_view dos_name) {
     out.status = NameStatus::kFound;
     RememberSpelling(out);
   } else {
-    const auto seen = dos_names_state.spellings.find(SpellingKey(directory, last));
-    out.leaf = seen != dos_names_state.spellings.end() ? seen->second : last;
+    const auto seen = dos_names_state.Spellings.find(SpellingKey(directory, last));
+    out.leaf = seen != dos_names_state.Spellings.end() ? seen->second : last;
     out.status = NameStatus::kLeafMissing;
   }
   out.path = Join(directory, out.leaf);
@@ -125,7 +125,7 @@ HostName ResolveDosName(std::string_view dos_name) {
 
 void RememberSpelling(const HostName& name) {
   if (name.leaf.empty() || name.leaf == "." || name.leaf == "..") return;
-  dos_names_state.spellings[SpellingKey(name.directory, name.leaf)] = name.leaf;
+  dos_names_state.Spellings[SpellingKey(name.directory, name.leaf)] = name.leaf;
 }
 
 }  // namespace vedadudu

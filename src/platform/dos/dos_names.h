@@ -23,7 +23,7 @@ namespace vedadudu {
 struct DosNamesState {
   // Host spellings seen in this run: key ResolvedDirectory + '/' + the name
   // with a-z upper-cased, value the host's spelling of the name.
-  std::map<std::string, std::string> spellings;
+  std::map<std::string, std::string> Spellings;
 };
 extern DosNamesState dos_names_state;
 

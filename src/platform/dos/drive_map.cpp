@@ -25,9 +25,9 @@ bool ResolveDirectory(const std::string& path, std::string& root) {
 }
 
 void Map(int drive, std::string root) {
-  drive_map_state.roots[static_cast<std::size_t>(drive)] = std::move(root);
-  drive_map_state.mapped[static_cast<std::size_t>(drive)] = true;
-  drive_map_state.active = true;
+  drive_map_state.Roots[static_cast<std::size_t>(drive)] = std::move(root);
+  drive_map_state.Mapped[static_cast<std::size_t>(drive)] = true;
+  drive_map_state.Active = true;
 }
 
 // True when `dir` (ending in '/') lies in or under `root` (no final '/').
@@ -79,21 +79,21 @@ std::vector<std::string> LoadDriveMap(const char* const* environment, std::strin
 }
 
 std::string DriveRoot(char drive_letter) {
-  if (!drive_map_state.active) return "/";
+  if (!drive_map_state.Active) return "/";
   const int drive = DriveIndex(drive_letter);
-  if (drive < 0 || !drive_map_state.mapped[static_cast<std::size_t>(drive)]) return {};
-  return drive_map_state.roots[static_cast<std::size_t>(drive)] + "/";
+  if (drive < 0 || !drive_map_state.Mapped[static_cast<std::size_t>(drive)]) return {};
+  return drive_map_state.Roots[static_cast<std::size_t>(drive)] + "/";
 }
 
 std::string HostDirToDosForm(std::string_view host_dir) {
   int best = -1;
   for (int drive = 0; drive < 26; ++drive) {
     const auto d = static_cast<std::size_t>(drive);
-    if (!drive_map_state.mapped[d]) continue;
-    const std::string& root = drive_map_state.roots[d];
+    if (!drive_map_state.Mapped[d]) continue;
+    const std::string& root = drive_map_state.Roots[d];
     const bool inside = Under(host_dir, root);
     if (inside &&
-        (best < 0 || root.size() > drive_map_state.roots[static_cast<std::size_t>(best)].size())) {
+        (best < 0 || root.size() > drive_map_state.Roots[static_cast<std::size_t>(best)].size())) {
       best = drive;
     }
   }
@@ -101,7 +101,7 @@ std::string HostDirToDosForm(std::string_view host_dir) {
   std::string dos(1, static_cast<char>('A' + best));
   dos += ":\\";
   const std::string_view rest =
-      host_dir.substr(drive_map_state.roots[static_cast<std::size_t>(best)].size() + 1);
+      host_dir.substr(drive_map_state.Roots[static_cast<std::size_t>(best)].size() + 1);
   for (const char c : rest) {
     if (c == '/') {
       if (dos.back() != '\\') dos += '\\';

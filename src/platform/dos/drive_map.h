@@ -22,10 +22,10 @@ inline constexpr std::string_view kDriveVariablePrefix = "VEDADUDU_DRIVE_";
 
 struct DriveMapState {
   // The host directory of each drive A to Z, resolved and without a final
-  // '/' ("" for the root itself); unmapped drives are not `mapped`.
-  std::array<std::string, 26> roots{};
-  std::array<bool, 26> mapped{};
-  bool active = false;  // at least one drive is mapped
+  // '/' ("" for the root itself); unmapped drives are not `Mapped`.
+  std::array<std::string, 26> Roots{};
+  std::array<bool, 26> Mapped{};
+  bool Active = false;  // at least one drive is mapped
 };
 extern DriveMapState drive_map_state;
 

@@ -170,7 +170,7 @@ int PosixFileSystem::TestLock(int fd, LockType type, std::int64_t start, std::in
 
 FileSystem& CurrentFileSystem() {
   static PosixFileSystem posix;
-  return file_system_state.fs != nullptr ? *file_system_state.fs : posix;
+  return file_system_state.Host != nullptr ? *file_system_state.Host : posix;
 }
 
 int FileSystem::RealPath(const std::string& path, std::string& resolved) {

@@ -84,7 +84,7 @@ class PosixFileSystem final : public FileSystem {
 };
 
 struct FileSystemState {
-  FileSystem* fs = nullptr;  // none: the host's own (PosixFileSystem)
+  FileSystem* Host = nullptr;  // none: the host's own (PosixFileSystem)
 };
 extern FileSystemState file_system_state;
 

@@ -45,21 +45,21 @@ DosError DosErrorFromErrno(int err, DosError fallback) {
 }
 
 void SetIoError(std::uint16_t code, std::string_view place) {
-  if (code == 0 || io_state.pending != 0) return;
-  io_state.pending = code;
-  io_state.place = place;
+  if (code == 0 || io_state.Pending != 0) return;
+  io_state.Pending = code;
+  io_state.Place = place;
 }
 
 std::uint16_t TakeIoResult() {
-  const std::uint16_t code = io_state.pending;
-  io_state.pending = 0;
-  io_state.place.clear();
+  const std::uint16_t code = io_state.Pending;
+  io_state.Pending = 0;
+  io_state.Place.clear();
   return code;
 }
 
 void CheckIo() {
-  if (io_state.auto_check && io_state.pending != 0) {
-    const std::string place = io_state.place;
+  if (io_state.AutoCheck && io_state.Pending != 0) {
+    const std::string place = io_state.Place;
     RuntimeError(TakeIoResult(), place);
   }
 }

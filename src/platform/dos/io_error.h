@@ -42,9 +42,9 @@ constexpr std::uint16_t Number(DosError e) { return static_cast<std::uint16_t>(e
 DosError DosErrorFromErrno(int err, DosError fallback);
 
 struct IoState {
-  std::uint16_t pending = 0;
-  std::string place;       // where the pending error arose, e.g. "erase C:\LORD\bar.txt"
-  bool auto_check = true;  // false inside an IoCheckOff scope
+  std::uint16_t Pending = 0;
+  std::string Place;       // where the pending error arose, e.g. "erase C:\LORD\bar.txt"
+  bool AutoCheck = true;  // false inside an IoCheckOff scope
 };
 extern IoState io_state;
 
@@ -52,7 +52,7 @@ extern IoState io_state;
 // is the one reported).
 void SetIoError(std::uint16_t code, std::string_view place);
 inline void SetIoError(DosError code, std::string_view place) { SetIoError(Number(code), place); }
-[[nodiscard]] inline bool IoPending() { return io_state.pending != 0; }
+[[nodiscard]] inline bool IoPending() { return io_state.Pending != 0; }
 
 // Takes and clears the pending number (0 when none).
 std::uint16_t TakeIoResult();
@@ -67,8 +67,8 @@ void CheckIo();
 // Turns the automatic check off for its lifetime.
 class IoCheckOff {
  public:
-  IoCheckOff() : saved_(io_state.auto_check) { io_state.auto_check = false; }
-  ~IoCheckOff() { io_state.auto_check = saved_; }
+  IoCheckOff() : saved_(io_state.AutoCheck) { io_state.AutoCheck = false; }
+  ~IoCheckOff() { io_state.AutoCheck = saved_; }
   IoCheckOff(const IoCheckOff&) = delete;
   IoCheckOff& operator=(const IoCheckOff&) = delete;
 

@@ -45,7 +45,7 @@ TEST_F(ConsoleTest, LineFeedOnTheLastRowScrollsInTheCurrentAttribute) {
   EXPECT_EQ(ConRow(), 25);
   EXPECT_EQ(RowTrimmed(1), "");
   EXPECT_EQ(RowTrimmed(24), "bottom");
-  EXPECT_EQ(AttrBack(console.screen.AttrAt(80, 25)), colour::kBlue);
+  EXPECT_EQ(AttrBack(console.Model.AttrAt(80, 25)), colour::kBlue);
   // A character in column 80 of row 25 scrolls as well.
   ConGoto(80, 25);
   ConWrite("z");
@@ -62,15 +62,15 @@ TEST_F(ConsoleTest, ATextDrawsAsItsCharactersOneByOne) {
   ConGoto(40, 23);
   ConSetColor(colour::kYellow);
   ConWrite(text);
-  const Screen at_once = console.screen;
+  const Screen at_once = console.Model;
   EXPECT_EQ(keys.bells(), 1);
 
   console = ConsoleState();
-  console.backend = &keys;
+  console.Backend = &keys;
   ConGoto(40, 23);
   ConSetColor(colour::kYellow);
   for (const char c : text) ConWriteChar(static_cast<std::uint8_t>(c));
-  EXPECT_EQ(console.screen, at_once);
+  EXPECT_EQ(console.Model, at_once);
 }
 
 TEST_F(ConsoleTest, GotoIgnoresPositionsOffTheScreen) {
@@ -87,19 +87,19 @@ TEST_F(ConsoleTest, GotoIgnoresPositionsOffTheScreen) {
 TEST_F(ConsoleTest, ColoursAndBlink) {
   ConSetBack(9);    // mod 8: blue
   ConSetColor(20);  // 20 mod 16 = red, blinking
-  EXPECT_EQ(console.screen.attribute, MakeAttribute(colour::kRed, colour::kBlue, true));
+  EXPECT_EQ(console.Model.attribute, MakeAttribute(colour::kRed, colour::kBlue, true));
   ConSetColor(2);  // clears blink, keeps the background
-  EXPECT_EQ(console.screen.attribute, MakeAttribute(colour::kGreen, colour::kBlue, false));
+  EXPECT_EQ(console.Model.attribute, MakeAttribute(colour::kGreen, colour::kBlue, false));
   ConClear();
-  EXPECT_EQ(console.screen.AttrAt(40, 12), console.screen.attribute);
+  EXPECT_EQ(console.Model.AttrAt(40, 12), console.Model.attribute);
   EXPECT_EQ(ConColumn(), 1);
   ConGoto(70, 3);
   ConSetBack(0);
   ConClearEol();
-  EXPECT_EQ(AttrBack(console.screen.AttrAt(69, 3)), colour::kBlue);
-  EXPECT_EQ(AttrBack(console.screen.AttrAt(70, 3)), 0);
-  EXPECT_EQ(AttrBack(console.screen.AttrAt(80, 3)), 0);
-  EXPECT_EQ(AttrBack(console.screen.AttrAt(1, 4)), colour::kBlue);
+  EXPECT_EQ(AttrBack(console.Model.AttrAt(69, 3)), colour::kBlue);
+  EXPECT_EQ(AttrBack(console.Model.AttrAt(70, 3)), 0);
+  EXPECT_EQ(AttrBack(console.Model.AttrAt(80, 3)), 0);
+  EXPECT_EQ(AttrBack(console.Model.AttrAt(1, 4)), colour::kBlue);
   EXPECT_EQ(ConColumn(), 70);
 }
 

@@ -83,7 +83,7 @@ TEST_F(HeadlessTest, TheProgramEndsWhenTheInputEndsWhileAKeyIsAwaited) {
   in.Send("x");
   in.CloseWrite();
   HeadlessBackend backend(in.read_end(), STDOUT_FILENO);
-  console.backend = &backend;
+  console.Backend = &backend;
   EXPECT_EQ(ConReadKey(), 'x');
   try {
     ConReadKey();
@@ -119,7 +119,7 @@ TEST_F(HeadlessTest, FinishWritesTheLastScreenAsTrimmedText) {
   ConWriteChar(ascii::kEscape);
   Pipe out;
   HeadlessBackend backend(STDIN_FILENO, out.write_end());
-  backend.Finish(console.screen, EndKind::kLastScreen);
+  backend.Finish(console.Model, EndKind::kLastScreen);
   EXPECT_EQ(out.ReadAll(),
             "loading..\n\n  \xe2\x88\x9a ok\n" + std::string(79, ' ') + "\xe2\x86\x90\n");
 }

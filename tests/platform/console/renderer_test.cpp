@@ -241,7 +241,7 @@ TEST_F(RendererTest, HostileHostLinesReachTheTerminalAsGlyphs) {
       "\x1bP$q\x1b\\ \x9b"
       "6n \x1b[6n\x1b[?1049l\x1b[5nDone");
   WriteCodesLn(std::string("\x00\x05\x0e\x0f\x18\x1a\x7f", 7));
-  const std::string out = RenderScreen(std::nullopt, console.screen, caps).bytes;
+  const std::string out = RenderScreen(std::nullopt, console.Model, caps).bytes;
   ExpectOnlyOwnControls(out);
   for (const char* sequence : {"\x1b]", "\x1bP", "\x1b[6n", "\x1b[?1049l"}) {
     EXPECT_EQ(out.find(sequence), std::string::npos) << ::testing::PrintToString(sequence);
@@ -315,13 +315,13 @@ void DrawMenu() {
   Coloured(colour::kWhite, "/opt/hoopalay/");
   Coloured(colour::kLightGreen, ".");
   ConGoto(1, 10);
-  console.screen.shape = CursorShape::kHidden;
+  console.Model.shape = CursorShape::kHidden;
 }
 
 TEST_F(RendererMenuTest, FirstMenuCostsWellUnderEightHundredBytes) {
   DrawMenu();
   const TerminalCaps caps = XtermCaps();
-  const Rendered menu = RenderScreen(std::nullopt, console.screen, caps);
+  const Rendered menu = RenderScreen(std::nullopt, console.Model, caps);
   const std::size_t total = SessionStartBytes(XtermDescription()).size() + menu.bytes.size();
   RecordProperty("menu_bytes", static_cast<int>(total));
   EXPECT_LT(total, 800u);
@@ -330,19 +330,19 @@ TEST_F(RendererMenuTest, FirstMenuCostsWellUnderEightHundredBytes) {
   // The chooser's check mark costs a move, a colour and the glyph.
   ConGoto(1, 5);
   ConWriteChar(ascii::kCheckMark);
-  const Rendered mark = RenderScreen(menu.frame, console.screen, caps);
+  const Rendered mark = RenderScreen(menu.frame, console.Model, caps);
   EXPECT_EQ(mark.bytes, "\x1b[5H\xe2\x88\x9a");
 
   // Drawing the same menu again sends nothing.
   DrawMenu();
   ConGoto(1, 5);
   ConWriteChar(ascii::kCheckMark);
-  EXPECT_EQ(RenderScreen(mark.frame, console.screen, caps).bytes, "");
+  EXPECT_EQ(RenderScreen(mark.frame, console.Model, caps).bytes, "");
 
   // Clearing the screen is cheaper than blanking every cell.
   ConSetBack(colour::kBlue);
   ConClear();
-  const std::string cleared = RenderScreen(mark.frame, console.screen, caps).bytes;
+  const std::string cleared = RenderScreen(mark.frame, console.Model, caps).bytes;
   EXPECT_NE(cleared.find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_LT(cleared.size(), 30u);
 }

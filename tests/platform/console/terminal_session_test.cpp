@@ -95,7 +95,7 @@ TEST_F(TerminalSessionTest, RawModeWhileRunningAndTheTerminalGivenBack) {
   EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
   EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
 
-  backend->Finish(console.screen, EndKind::kRestored);
+  backend->Finish(console.Model, EndKind::kRestored);
   const TerminalDescription xterm = XtermDescription();
   EXPECT_EQ(pty.Shown(), SessionResetBytes(xterm) + xterm.keypad_off + xterm.leave_full_screen);
   const termios after = pty.Modes();
@@ -108,10 +108,10 @@ TEST_F(TerminalSessionTest, KeysArriveAsTheDosKeyStream) {
   auto backend = Open();
   pty.Type("\x1b[Aq\x7f\r");
   for (const int expected : {0, int{scan::kUp}, int{'q'}, 8, 13}) {
-    EXPECT_EQ(backend->ReadKey(console.screen), expected);
+    EXPECT_EQ(backend->ReadKey(console.Model), expected);
   }
   pty.Type("\x1b");
-  EXPECT_EQ(backend->ReadKey(console.screen), 27);  // after the short timeout
+  EXPECT_EQ(backend->ReadKey(console.Model), 27);  // after the short timeout
 }
 
 TEST_F(TerminalSessionTest, ReadKeyDrawsFirstAndASignalEndsTheWait) {
@@ -119,7 +119,7 @@ TEST_F(TerminalSessionTest, ReadKeyDrawsFirstAndASignalEndsTheWait) {
   pty.Shown();
   ConWrite("hello");
   NoteSignal(SIGINT);
-  EXPECT_EQ(backend->ReadKey(console.screen), kKeyInterrupted);
+  EXPECT_EQ(backend->ReadKey(console.Model), kKeyInterrupted);
   const std::string shown = pty.Shown();
   EXPECT_NE(shown.find("hello"), std::string::npos) << shown;
 }
@@ -129,15 +129,15 @@ TEST_F(TerminalSessionTest, ASmallWindowGetsANoticeAndTheFullScreenOnceLargeEnou
   auto backend = Open();
   pty.Shown();
   ConWrite("menu");
-  backend->Present(console.screen);
+  backend->Present(console.Model);
   const std::string notice = pty.Shown();
   EXPECT_NE(notice.find("80 x 25; this one is 70 x 20"), std::string::npos) << notice;
   EXPECT_EQ(notice.find("menu"), std::string::npos);
-  backend->Present(console.screen);
+  backend->Present(console.Model);
   EXPECT_EQ(pty.Shown(), "");  // the notice is not repeated
 
   pty.Resize(100, 30);
-  backend->Present(console.screen);
+  backend->Present(console.Model);
   const std::string full = pty.Shown();
   EXPECT_NE(full.find("\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(full.find("menu"), std::string::npos);
@@ -146,12 +146,12 @@ TEST_F(TerminalSessionTest, ASmallWindowGetsANoticeAndTheFullScreenOnceLargeEnou
 TEST_F(TerminalSessionTest, TheLastScreenStaysReadableAfterTheEnd) {
   auto backend = Open();
   ConWrite("Runtime error 5 at erase C:\\LORD\\bar.txt.");
-  backend->Present(console.screen);
+  backend->Present(console.Model);
   pty.Shown();
-  backend->Finish(console.screen, EndKind::kLastScreen);
+  backend->Finish(console.Model, EndKind::kLastScreen);
   const TerminalDescription xterm = XtermDescription();
   EXPECT_EQ(pty.Shown(), SessionResetBytes(xterm) + xterm.keypad_off + xterm.leave_full_screen +
-                             RenderLastScreen(console.screen, xterm.caps));
+                             RenderLastScreen(console.Model, xterm.caps));
 }
 
 TEST_F(TerminalSessionTest, WithoutAnAlternateScreenTheFinalScreenIsDrawnAndStays) {
@@ -160,12 +160,12 @@ TEST_F(TerminalSessionTest, WithoutAnAlternateScreenTheFinalScreenIsDrawnAndStay
   no_alternate.leave_full_screen.clear();
   TerminalBackend backend(TerminalSession::Start(pty.terminal(), pty.terminal(), no_alternate));
   ConWrite("menu");
-  backend.Present(console.screen);
+  backend.Present(console.Model);
   pty.Shown();
   ConClear();
   ConWrite("loading..");
   ConGoto(1, 2);
-  backend.Finish(console.screen, EndKind::kRestored);
+  backend.Finish(console.Model, EndKind::kRestored);
   EXPECT_EQ(pty.Shown(),
             "\rloading..\r\n" + SessionResetBytes(no_alternate) + no_alternate.keypad_off);
 

@@ -102,7 +102,7 @@ TEST_F(DosTest, CreateEmptiesAndRenameMoves) {
 
 TEST_F(DosTest, ShortWriteAndFullDiskAre101) {
   testing::FaultyFileSystem faulty;
-  file_system_state.fs = &faulty;
+  file_system_state.Host = &faulty;
   std::uint16_t h = dos::kNoHandle;
   ASSERT_EQ(dos::Create(Name("a.txt"), h), DosError::kNone);
   faulty.write_budget = 3;
@@ -129,7 +129,7 @@ TEST_F(DosTest, ShortWriteAndFullDiskAre101) {
 TEST_F(DosTest, VersionIsFiveUnlessReplaced) {
   EXPECT_EQ(dos::Version().major, 5);
   EXPECT_EQ(dos::Version().minor, 0);
-  dos::dos_state.version = {3, 30};
+  dos::dos_state.Version = {3, 30};
   EXPECT_EQ(dos::Version().major, 3);
   EXPECT_EQ(dos::Version().minor, 30);
 }

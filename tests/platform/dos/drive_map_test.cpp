@@ -60,7 +60,7 @@ TEST_F(DriveMapTest, DosNamesResolveThroughTheMap) {
 
 TEST_F(DriveMapTest, WithoutAMapEveryDriveIsTheRoot) {
   ASSERT_TRUE(Load({"HOME=/root", "PATH=/bin"}).empty());
-  EXPECT_FALSE(drive_map_state.active);
+  EXPECT_FALSE(drive_map_state.Active);
   EXPECT_EQ(ResolveDosName("C:" + C() + "/lord/LORD.EXE").status, NameStatus::kFound);
   EXPECT_EQ(HostDirToDosForm(C() + "/hoopalay/"), C() + "/hoopalay/");
 }
@@ -72,7 +72,7 @@ TEST_F(DriveMapTest, DosemuDriveCUnderHomeIsTheDefault) {
   EXPECT_EQ(HostDirToDosForm(home + "/.dosemu/drive_c/hoopalay/"), "C:\\HOOPALAY\\");
   // Not when the program lies elsewhere, nor when a drive is set explicitly.
   ASSERT_TRUE(Load({}, "/opt/hoopalay/", home).empty());
-  EXPECT_FALSE(drive_map_state.active);
+  EXPECT_FALSE(drive_map_state.Active);
   ASSERT_TRUE(Load({"VEDADUDU_DRIVE_D=" + D()}, home + "/.dosemu/drive_c/hoopalay/", home).empty());
   EXPECT_EQ(HostDirToDosForm(home + "/.dosemu/drive_c/hoopalay/"),
             home + "/.dosemu/drive_c/hoopalay/");

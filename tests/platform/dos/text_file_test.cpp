@@ -234,7 +234,7 @@ TEST_F(TextFileTest, FailuresLeaveTheirDosNumberPendingWithThePlace) {
     TextRec f;
     TextAssign(f, Name(c.name));
     c.run(f, dir.prefix());
-    EXPECT_EQ(io_state.place, c.place + Name(c.name));
+    EXPECT_EQ(io_state.Place, c.place + Name(c.name));
     EXPECT_EQ(TakeIoResult(), c.code);
     EXPECT_EQ(f.mode, kFmClosed);
   }
@@ -242,7 +242,7 @@ TEST_F(TextFileTest, FailuresLeaveTheirDosNumberPendingWithThePlace) {
   TextRec f;
   TextAssign(f, Name("a.txt"));
   FileRename(f, Name("RO.TXT"));
-  EXPECT_EQ(io_state.place, "rename " + Name("a.txt") + " to " + Name("RO.TXT"));
+  EXPECT_EQ(io_state.Place, "rename " + Name("a.txt") + " to " + Name("RO.TXT"));
   EXPECT_EQ(TakeIoResult(), 5);
   EXPECT_EQ(ReadFile(dir.path() / "a.txt"), "x");
 }
@@ -276,7 +276,7 @@ TEST_F(TextFileTest, NothingHappensWhileAnErrorIsPending) {
     TextAssign(g, Name("b.txt"));
     TextRewrite(g);
     FileErase(f);
-    EXPECT_EQ(io_state.place, "open elsewhere");
+    EXPECT_EQ(io_state.Place, "open elsewhere");
     EXPECT_EQ(TakeIoResult(), 2);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.txt"));
@@ -292,7 +292,7 @@ TEST_F(TextFileTest, NothingHappensWhileAnErrorIsPending) {
 
 TEST_F(TextFileTest, FailedWritesAndClosesAreNotLost) {
   testing::FaultyFileSystem faulty;
-  file_system_state.fs = &faulty;
+  file_system_state.Host = &faulty;
   {
     TextRec f;
     TextAssign(f, Name("full.txt"));
@@ -300,7 +300,7 @@ TEST_F(TextFileTest, FailedWritesAndClosesAreNotLost) {
     faulty.write_budget = 100;
     const IoCheckOff check_off;
     TextWriteLn(f, std::string(kDiskBufferSize + 72, 'x'));  // the first full buffer is cut short
-    EXPECT_EQ(io_state.place, "write " + Name("full.txt"));
+    EXPECT_EQ(io_state.Place, "write " + Name("full.txt"));
     EXPECT_EQ(TakeIoResult(), 101);
     TextClose(f);
     EXPECT_EQ(f.mode, kFmClosed);
@@ -313,10 +313,10 @@ TEST_F(TextFileTest, FailedWritesAndClosesAreNotLost) {
     faulty.write_budget = 0;  // the disk is full when the buffer is written out
     const IoCheckOff check_off;
     TextClose(f);
-    EXPECT_EQ(io_state.place, "write " + Name("last.txt"));
+    EXPECT_EQ(io_state.Place, "write " + Name("last.txt"));
     EXPECT_EQ(TakeIoResult(), 101);
     EXPECT_EQ(f.mode, kFmClosed);
-    EXPECT_TRUE(dos::dos_state.files.empty() || dos::dos_state.files[0].fd < 0);
+    EXPECT_TRUE(dos::dos_state.Files.empty() || dos::dos_state.Files[0].fd < 0);
   }
   faulty.write_budget = 1'000;
   {
