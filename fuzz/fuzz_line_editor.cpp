@@ -116,7 +116,7 @@ void CheckFinalDisplay(const Text& result, const FieldPlace& place) {
   if (!IsPlain(result) || result.size() > static_cast<std::size_t>(place.max_len)) return;
   for (int c = place.x; c <= place.x + place.max_len; ++c) {
     const std::size_t i = static_cast<std::size_t>(c - place.x);
-    const std::uint8_t want = i < result.size() ? result.at(i) : ascii::kSpace;
+    const std::uint8_t want = i < result.size() ? result.byte(i) : ascii::kSpace;
     FUZZ_REQUIRE(s.CharAt(c, place.y) == want, "the final display differs in column " +
                                                    std::to_string(c) + " from \"" +
                                                    Escaped(result) + "\"");

@@ -202,9 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadWithoutEof(expected);
   } catch (const ProgramEnd& end) {
     InvariantBroken("the program ended: " + end.message + " (pending " +
-                    std::to_string(io_state.Pending) + " at " + io_state.Place + ")");
+                    std::to_string(Number(io_state.Pending)) + " at " + io_state.Place + ")");
   }
-  FUZZ_REQUIRE(!IoPending(), "an I/O error is left pending: " + std::to_string(io_state.Pending));
+  FUZZ_REQUIRE(!IoPending(),
+               "an I/O error is left pending: " + std::to_string(Number(io_state.Pending)));
   file_system_state.Host = nullptr;
   return 0;
 }

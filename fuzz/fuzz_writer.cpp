@@ -43,7 +43,7 @@ bool OnScreen(int column, int row) {
 
 bool IsPlain(const Text& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::uint8_t c = text.at(i);
+    const std::uint8_t c = text.byte(i);
     if (c < ascii::kSpace || c == ascii::kBackquote) return false;
   }
   return true;

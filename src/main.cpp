@@ -21,6 +21,7 @@ int main(int /*argc*/, char** argv) {
     RunProgram();
   } catch (const ProgramEnd& e) {
     end = e;
+    ConWriteEndReport(end);
   } catch (const std::bad_alloc&) {
     // An allocation that cannot be served ends the program as on DOS; the
     // terminal is still given back.

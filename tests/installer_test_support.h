@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "installer/installer_state.h"
+#include "platform/console/console.h"
 #include "platform/program_end.h"
 #include "test_support.h"
 
@@ -36,6 +37,7 @@ class InstallerTest : public ProgramTest {
     try {
       flow();
     } catch (const ProgramEnd& end) {
+      ConWriteEndReport(end);  // as main does
       return end;
     }
     return std::nullopt;

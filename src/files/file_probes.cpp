@@ -14,13 +14,13 @@ bool FileExists(const Text& path) {
   }
   TextRec f;
   ShareAssign(f, path);
-  std::uint16_t result = 0;
+  DosError result = DosError::kNone;
   {
     const IoCheckOff check_off;
     TextReset(f);
     result = TakeIoResult();
   }
-  const bool exists = result == 0;
+  const bool exists = result == DosError::kNone;
   if (exists) TextClose(f);
   return exists;
 }

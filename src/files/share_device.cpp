@@ -1,7 +1,9 @@
 #include "files/share_device.h"
 
 #include <array>
+#include <string>
 
+#include "files/share_device_detail.h"
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
 
@@ -9,9 +11,9 @@ namespace vedadudu {
 
 ShareState share_state;
 
-namespace {
+namespace share_detail {
 
-constexpr std::int32_t kTextBlock = 128;
+namespace {
 
 struct ShareModes {
   std::uint8_t dos3;    // DOS 3 or later
@@ -27,85 +29,6 @@ constexpr std::array<ShareModes, 5> kShareModes = {{
 
 }  // namespace
 
-void ShareAssign(TextRec& f, std::string_view name) {
-  f.handle = dos::kNoHandle;
-  f.mode = kFmClosed;
-  f.buf_size = kTextBufferSize;
-  f.buf_ptr = f.buffer.data();
-  f.open_func = ShareOpen;
-  share_state.ShareNameBuffer = name;
-  f.name = share_state.ShareNameBuffer;
-}
-
-std::uint16_t ShareOpen(TextRec& f) {
-  f.close_func = ShareClose;
-  f.flush_func = ShareFlush;
-  share_state.ShareNameBuffer = f.name;
-  const std::string& name = share_state.ShareNameBuffer;
-  std::uint16_t failure = 0;
-  switch (f.mode) {
-    case kFmInput:
-      SetShareMode(kReadShareKind);
-      f.handle = DosOpen(name, share_state.FileOpenMode);
-      f.inout_func = ShareRead;
-      break;
-    case kFmOutput:
-      f.handle = DosCreate(name);
-      f.inout_func = ShareWrite;
-      break;
-    default:
-      SetShareMode(kAppendShareKind);
-      f.handle = DosOpen(name, share_state.FileOpenMode);
-      if (f.handle == dos::kNoHandle) {
-        f.handle = DosCreate(name);
-      } else {
-        failure = SeekTextEnd(f.handle);
-        if (failure != 0) {
-          // Appending at a guessed position could overwrite text: give up.
-          DosClose(f.handle);
-          f.handle = dos::kNoHandle;
-        }
-      }
-      f.mode = kFmOutput;
-      f.inout_func = ShareWrite;
-      break;
-  }
-  f.buf_pos = 0;
-  f.buf_end = 0;
-  std::uint16_t result = 0;
-  if (f.handle == dos::kNoHandle) result = failure != 0 ? failure : share_state.ShareDosError;
-  SetShareMode(kShareCompatible);
-  return result;
-}
-
-std::uint16_t ShareRead(TextRec& f) {
-  DosError error = DosError::kNone;
-  const std::uint16_t n = DosRead(f.handle, f.buf_ptr, f.buf_size, error);
-  f.buf_end = error == DosError::kNone ? n : 0;
-  f.buf_pos = 0;
-  return Number(error);
-}
-
-std::uint16_t ShareWrite(TextRec& f) {
-  const std::uint16_t count = f.buf_pos;
-  f.buf_pos = 0;
-  f.buf_end = 0;
-  // A DOS write of no bytes would cut the file at the position, dropping the
-  // bytes that stand behind an append position.
-  if (count == 0) return 0;
-  return Number(DosWrite(f.handle, f.buf_ptr, count));
-}
-
-std::uint16_t ShareFlush(TextRec& /*f*/) { return 0; }
-
-std::uint16_t ShareClose(TextRec& f) {
-  const DosError error = DosClose(f.handle);
-  f.buf_pos = 0;
-  f.buf_end = 0;
-  SetShareMode(kShareCompatible);
-  return Number(error);
-}
-
 void SetShareMode(int kind) {
   const std::uint8_t major = dos::Version().major;
   if (kind < 0 || kind >= static_cast<int>(kShareModes.size())) return;
@@ -113,28 +36,22 @@ void SetShareMode(int kind) {
   share_state.FileOpenMode = major < 3 ? modes.before : modes.dos3;
 }
 
-std::uint16_t SeekTextEnd(std::uint16_t handle) {
-  DosError error = DosError::kNone;
-  share_state.SharePosition = DosSeek(handle, 0, dos::kSeekEnd, error) - 1;
-  if (error != DosError::kNone) return Number(error);
-  if (share_state.SharePosition < 0) return 0;
-  share_state.SharePosition &= ~(kTextBlock - 1);
-  DosSeek(handle, share_state.SharePosition, dos::kSeekStart, error);
-  if (error != DosError::kNone) return Number(error);
-  std::array<std::uint8_t, kTextBlock> block{};
-  const std::uint16_t n = DosRead(handle, block.data(), kTextBlock, error);
-  if (error != DosError::kNone) return Number(error);
-  for (std::uint16_t i = 0; i < n && block[i] != ascii::kCtrlZ; ++i) ++share_state.SharePosition;
-  DosSeek(handle, share_state.SharePosition, dos::kSeekStart, error);
-  return Number(error);
-}
+}  // namespace share_detail
 
+namespace {
+
+using share_detail::SetShareMode;
+
+constexpr std::int32_t kTextBlock = 128;
+
+// One DOS call each. DosOpen and DosCreate return the handle, or FFFFh with
+// ShareDosError set; the others report a failure through `error`.
 std::uint16_t DosOpen(std::string_view name, std::uint8_t mode) {
-  share_state.ShareDosError = 0;
+  share_state.ShareDosError = DosError::kNone;
   std::uint16_t handle = dos::kNoHandle;
   const DosError error = dos::Open(name, mode, handle);
   if (error != DosError::kNone) {
-    share_state.ShareDosError = Number(error);
+    share_state.ShareDosError = error;
     return dos::kNoHandle;
   }
   return handle;
@@ -144,7 +61,7 @@ std::uint16_t DosCreate(std::string_view name) {
   std::uint16_t handle = dos::kNoHandle;
   const DosError error = dos::Create(name, handle);
   if (error != DosError::kNone) {
-    share_state.ShareDosError = Number(error);
+    share_state.ShareDosError = error;
     return dos::kNoHandle;
   }
   return handle;
@@ -164,11 +81,78 @@ std::uint16_t DosRead(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t 
   return error == DosError::kNone ? n : 0;
 }
 
-DosError DosWrite(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count) {
-  std::uint16_t written = 0;
-  return dos::Write(handle, buffer, count, written);
+// Positions the file for appending: on the first Ctrl-Z of the 128-byte block
+// that holds the last byte, or at the end when that block holds none. The
+// file is not shortened. Returns the DOS error of a failed seek or read.
+DosError SeekTextEnd(std::uint16_t handle) {
+  DosError error = DosError::kNone;
+  std::int32_t SharePosition = DosSeek(handle, 0, dos::kSeekEnd, error) - 1;
+  if (error != DosError::kNone) return error;
+  if (SharePosition < 0) return DosError::kNone;
+  SharePosition &= ~(kTextBlock - 1);
+  DosSeek(handle, SharePosition, dos::kSeekStart, error);
+  if (error != DosError::kNone) return error;
+  std::array<std::uint8_t, kTextBlock> block{};
+  const std::uint16_t n = DosRead(handle, block.data(), kTextBlock, error);
+  if (error != DosError::kNone) return error;
+  for (std::uint16_t i = 0; i < n && block[i] != ascii::kCtrlZ; ++i) ++SharePosition;
+  DosSeek(handle, SharePosition, dos::kSeekStart, error);
+  return error;
 }
 
-DosError DosClose(std::uint16_t handle) { return dos::Close(handle); }
+DosError ShareOpen(TextRec& f) {
+  f.close_func = TextDeviceClose;
+  f.flush_func = TextDeviceFlush;
+  f.append_start = -1;  // a failed write leaves what did reach the file
+  // The name handed to DOS; held whole, however long.
+  const std::string ShareNameBuffer = f.name;
+  DosError failure = DosError::kNone;
+  switch (f.mode) {
+    case kFmInput:
+      SetShareMode(share_detail::kReadShareKind);
+      f.handle = DosOpen(ShareNameBuffer, share_state.FileOpenMode);
+      f.inout_func = TextDeviceRead;
+      break;
+    case kFmOutput:
+      f.handle = DosCreate(ShareNameBuffer);
+      f.inout_func = TextDeviceWrite;
+      break;
+    default:
+      SetShareMode(share_detail::kAppendShareKind);
+      f.handle = DosOpen(ShareNameBuffer, share_state.FileOpenMode);
+      if (f.handle == dos::kNoHandle) {
+        f.handle = DosCreate(ShareNameBuffer);
+      } else {
+        failure = SeekTextEnd(f.handle);
+        if (failure != DosError::kNone) {
+          // Appending at a guessed position could overwrite text: give up.
+          dos::Close(f.handle);
+          f.handle = dos::kNoHandle;
+        }
+      }
+      f.mode = kFmOutput;
+      f.inout_func = TextDeviceWrite;
+      break;
+  }
+  f.buf_pos = 0;
+  f.buf_end = 0;
+  DosError result = DosError::kNone;
+  if (f.handle == dos::kNoHandle) {
+    result = failure != DosError::kNone ? failure : share_state.ShareDosError;
+  }
+  SetShareMode(share_detail::kShareCompatible);
+  return result;
+}
+
+}  // namespace
+
+void ShareAssign(TextRec& f, std::string_view name) {
+  f.handle = dos::kNoHandle;
+  f.mode = kFmClosed;
+  f.buf_size = kTextBufferSize;
+  f.buf_ptr = f.buffer.data();
+  f.open_func = ShareOpen;
+  f.name = name;
+}
 
 }  // namespace vedadudu

@@ -9,16 +9,19 @@
 namespace vedadudu {
 
 enum class EndKind {
-  kRestored,    // the normal end: the screen saved at start-up was put back
-  kLastScreen,  // the program's last screen stays readable (auto deletion, runtime error)
-  kInterrupted, // a signal ended the program at a wait
-  kInputEnded,  // headless: standard input ended while a key was awaited
+  kRestored,     // the normal end: the screen saved at start-up was put back
+  kLastScreen,   // the program's last screen stays readable (auto deletion, runtime error)
+  kInterrupted,  // a signal ended the program at a wait
+  kInputEnded,   // headless: standard input ended while a key was awaited
 };
 
 struct ProgramEnd {
   int exit_code = 0;
   EndKind kind = EndKind::kRestored;
   std::string message;  // for standard error once the terminal is given back
+  // A runtime error's report: the message also goes on the last screen, on a
+  // line of its own (ConWriteEndReport), before the terminal is given back.
+  bool on_screen = false;
 };
 
 [[noreturn]] inline void EndProgram(int exit_code, EndKind kind, std::string message = {}) {

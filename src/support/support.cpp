@@ -14,7 +14,7 @@ SupportState support_state;
 void InitSupport() {
   support_state.ScreenBuffer.reset(new (std::nothrow) std::array<std::uint8_t, kScreenBytes>{});
   if (!support_state.ScreenBuffer) {
-    RuntimeError(Number(DosError::kOutOfMemory), "reserve the screen buffer");
+    RuntimeError(DosError::kOutOfMemory, "reserve the screen buffer");
   }
 }
 

@@ -58,7 +58,7 @@ TEST_F(FileProbesTest, FileExistsAnswersWithoutLeavingAnError) {
     EXPECT_FALSE(IoPending());
     EXPECT_EQ(share_state.FileOpenMode, 0x02);
     // Nothing is left open.
-    for (const dos::OpenFile& open : dos::dos_state.Files) EXPECT_LT(open.fd, 0);
+    for (const dos::OpenFile& open : dos::dos_state.Files) EXPECT_FALSE(open.host.is_open());
   }
   EXPECT_EQ(ReadFile(dir.path() / "file.txt"), "x");
 }
@@ -78,12 +78,13 @@ TEST_F(FileProbesTest, DeleteIfExistsRemovesWhatItCanAndIgnoresTheRest) {
 TEST_F(FileProbesTest, FailedEraseStaysPendingForTheNextCheckedWrite) {
   DeleteIfExists(Name("RO.TXT"));  // returns: the check is off inside
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "ro.txt"));
-  EXPECT_EQ(io_state.Pending, 5);
+  EXPECT_EQ(io_state.Pending, DosError::kAccessDenied);
   const std::string message = "Runtime error 5 at erase " + Name("RO.TXT") + ".";
   try {
     ConWrite("`%Ok!");
     FAIL() << "the console write did not end the program";
   } catch (const ProgramEnd& end) {
+    ConWriteEndReport(end);
     EXPECT_EQ(end.exit_code, 5);
     EXPECT_EQ(end.message, message);
   }
@@ -95,7 +96,7 @@ TEST_F(FileProbesTest, PendingErrorIsNotTakenForTheProbesOwn) {
   SetIoError(DosError::kAccessDenied, "erase elsewhere");
   EXPECT_FALSE(FileExists(Name("file.txt")));
   EXPECT_EQ(io_state.Place, "erase elsewhere");
-  EXPECT_EQ(TakeIoResult(), 5);
+  EXPECT_EQ(TakeIoResult(), DosError::kAccessDenied);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/file_probes.h"
+#include "files/share_device_detail.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/faulty_file_system.h"
 #include "platform/dos/io_error.h"
@@ -50,16 +51,7 @@ TEST_F(ShareDeviceTest, AppendStartsAtTheFirstCtrlZOfTheLastBlock) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(dir.path() / "f.txt", c.bytes);
-    std::uint16_t h = dos::kNoHandle;
-    ASSERT_EQ(dos::Open(Name("f.txt"), dos::kAccessReadWrite, h), DosError::kNone);
-    EXPECT_EQ(SeekTextEnd(h), 0);
-    EXPECT_EQ(share_state.SharePosition, c.offset == 0 ? -1 : c.offset);
-    std::int32_t at = -1;
-    dos::Seek(h, 0, dos::kSeekCurrent, at);
-    EXPECT_EQ(at, c.offset);
-    dos::Close(h);
-
-    // The same through the text-file layer: the file is not shortened.
+    // The text goes in at the append position; the file is not shortened.
     TextRec f;
     ShareAssign(f, Name("f.txt"));
     TextAppend(f);
@@ -111,15 +103,15 @@ TEST_F(ShareDeviceTest, SetShareModeFollowsTheDosVersion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     dos::dos_state.Version = {3, 30};
-    SetShareMode(c.kind);
+    share_detail::SetShareMode(c.kind);
     EXPECT_EQ(share_state.FileOpenMode, c.dos3);
     dos::dos_state.Version = {2, 11};
-    SetShareMode(c.kind);
+    share_detail::SetShareMode(c.kind);
     EXPECT_EQ(share_state.FileOpenMode, c.dos2);
   }
   for (const int kind : {7, -1, 5}) {
     share_state.FileOpenMode = 0x55;
-    SetShareMode(kind);
+    share_detail::SetShareMode(kind);
     EXPECT_EQ(share_state.FileOpenMode, 0x55);
   }
 }
@@ -129,12 +121,12 @@ TEST_F(ShareDeviceTest, OpenFailureBecomesThePendingErrorAndTheRecordStaysClosed
   TextRec f;
   ShareAssign(f, Name("nodir\\x.txt"));
   TextReset(f);
-  EXPECT_EQ(TakeIoResult(), 3);
-  EXPECT_EQ(share_state.ShareDosError, 3);
+  EXPECT_EQ(TakeIoResult(), DosError::kPathNotFound);
+  EXPECT_EQ(share_state.ShareDosError, DosError::kPathNotFound);
   EXPECT_EQ(f.mode, kFmClosed);
   EXPECT_EQ(f.handle, dos::kNoHandle);
   TextAppend(f);  // the open and the create both fail
-  EXPECT_EQ(TakeIoResult(), 3);
+  EXPECT_EQ(TakeIoResult(), DosError::kPathNotFound);
   EXPECT_EQ(share_state.FileOpenMode, 0x02);
 }
 
@@ -150,7 +142,6 @@ TEST_F(ShareDeviceTest, LongNamesReachDosWhole) {
   TextReset(f);
   EXPECT_EQ(TextReadLn(f), "x");
   TextClose(f);
-  EXPECT_EQ(share_state.ShareNameBuffer, name);
 }
 
 TEST_F(ShareDeviceTest, DeviceFailuresAreReported) {
@@ -164,15 +155,15 @@ TEST_F(ShareDeviceTest, DeviceFailuresAreReported) {
     TextRec f;
     ShareAssign(f, Name("f.txt"));
     TextAppend(f);
-    EXPECT_EQ(TakeIoResult(), 100);
+    EXPECT_EQ(TakeIoResult(), DosError::kDiskRead);
     EXPECT_EQ(f.mode, kFmClosed);
-    EXPECT_TRUE(dos::dos_state.Files[0].fd < 0);  // the handle was given back
+    EXPECT_TRUE(!dos::dos_state.Files[0].host.is_open());  // the handle was given back
     // A failed read delivers nothing.
     faulty.read_errno = 0;
     TextReset(f);
     faulty.read_errno = EIO;
     EXPECT_EQ(TextReadLn(f), "");
-    EXPECT_EQ(TakeIoResult(), 100);
+    EXPECT_EQ(TakeIoResult(), DosError::kDiskRead);
     faulty.read_errno = 0;
     TextClose(f);
   }
@@ -183,10 +174,10 @@ TEST_F(ShareDeviceTest, DeviceFailuresAreReported) {
     TextRewrite(f);
     faulty.write_budget = 10;
     TextWrite(f, std::string(200, 'y'));
-    EXPECT_EQ(TakeIoResult(), 101);
+    EXPECT_EQ(TakeIoResult(), DosError::kDiskWrite);
     faulty.close_errno = EIO;
     TextClose(f);
-    EXPECT_EQ(TakeIoResult(), 101);
+    EXPECT_EQ(TakeIoResult(), DosError::kDiskWrite);
   }
   EXPECT_EQ(ReadFile(dir.path() / "f.txt"), std::string(10, 'y'));
 }

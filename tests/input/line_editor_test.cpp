@@ -10,8 +10,8 @@
 
 #include "platform/ascii.h"
 #include "platform/console/console.h"
-#include "platform/dos/io_error.h"
 #include "platform/console/screen.h"
+#include "platform/dos/io_error.h"
 #include "test_support.h"
 
 namespace vedadudu {
@@ -340,7 +340,7 @@ TEST_F(LineEditorTest, MisplacedFieldsStillEnd) {
   IoCheckOff off;
   SetIoError(DosError::kDiskWrite, "test");
   EXPECT_EQ(ReadField(kX, kY, kMax, colour::kBlue, colour::kWhite, "xyz"), "ab");
-  EXPECT_EQ(TakeIoResult(), Number(DosError::kDiskWrite));
+  EXPECT_EQ(TakeIoResult(), DosError::kDiskWrite);
 }
 
 }  // namespace

@@ -36,8 +36,8 @@
 #include "platform/console/console.h"
 #include "platform/dos/faulty_file_system.h"
 #include "platform/dos/file_system.h"
-#include "platform/program_path.h"
 #include "platform/dos/text_file.h"
+#include "platform/program_path.h"
 #include "test_support.h"
 
 namespace vedadudu {
@@ -158,6 +158,7 @@ RunOutcome RunFlow(const FlowCase& flow, const std::function<void(FaultyFileSyst
   try {
     RunProgram();
   } catch (const ProgramEnd& end) {
+    ConWriteEndReport(end);  // as main does
     run.end = end;
   }
   file_system_state.Host = nullptr;
@@ -525,6 +526,7 @@ class FaultFixesTest : public testing::ProgramTest {
     try {
       operation();
     } catch (const ProgramEnd& end) {
+      ConWriteEndReport(end);
       return end;
     }
     return std::nullopt;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/console/console.h"
-#include "platform/dos/io_error.h"
 #include "platform/console/screen.h"
+#include "platform/dos/io_error.h"
 #include "test_support.h"
 
 namespace vedadudu {
@@ -333,7 +333,7 @@ TEST_F(WriterTest, TabEndsWhileOutputIsSuppressed) {
     IoCheckOff off;
     SetIoError(DosError::kDiskWrite, "test");
     WriteCodes("\tA\t");
-    EXPECT_EQ(TakeIoResult(), Number(DosError::kDiskWrite));
+    EXPECT_EQ(TakeIoResult(), DosError::kDiskWrite);
   }
   EXPECT_EQ(ConColumn(), 3);
   EXPECT_EQ(RowTrimmed(1), "");

@@ -180,9 +180,10 @@ std::uint8_t ConReadKey() {
   return static_cast<std::uint8_t>(key);
 }
 
-void ConWriteRuntimeMessage(std::string_view message) {
+void ConWriteEndReport(const ProgramEnd& end) {
+  if (!end.on_screen) return;
   if (S().column != 1) Put(kLineEnd);
-  Put(message);
+  Put(end.message);
   Put(kLineEnd);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/console/screen.h"
+#include "platform/program_end.h"
 #include "platform/text.h"
 
 namespace vedadudu {
@@ -29,7 +30,7 @@ class ConsoleBackend {
 };
 
 struct ConsoleState {
-  Screen Model;  // the video memory: every Con* operation acts on it
+  Screen Model;                       // the video memory: every Con* operation acts on it
   ConsoleBackend* Backend = nullptr;  // none: nothing is shown, no key arrives
 };
 extern ConsoleState console;
@@ -54,8 +55,12 @@ std::uint8_t ConReadKey();
 // Shows the model now (the program is about to wait).
 void ConPresent();
 
-// The runtime error report: the message on a line of its own, written
-// whatever is pending.
-void ConWriteRuntimeMessage(std::string_view message);
+// Where an end is handled (main, and the tests' fixtures), writes the report
+// a runtime error carries ("Runtime error N at PLACE.") on a line of its own,
+// whatever is pending; other ends write nothing. The report lives here, not
+// beside the pending-error check that raises it: the DOS layer lies below the
+// console and never calls it, while console output itself obeys the pending
+// error, so the console depends on the DOS layer and not the other way round.
+void ConWriteEndReport(const ProgramEnd& end);
 
 }  // namespace vedadudu

@@ -1,6 +1,7 @@
 #include "platform/dos/dos.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/dos/dos_names.h"
 #include "platform/dos/file_system.h"
@@ -28,14 +29,16 @@ DosError FromErrno(int negative_errno, DosError fallback) {
 OpenFile* Lookup(std::uint16_t handle) {
   if (handle < kFirstHandle) return nullptr;
   const std::size_t slot = handle - kFirstHandle;
-  if (slot >= dos_state.Files.size() || dos_state.Files[slot].fd < 0) return nullptr;
+  if (slot >= dos_state.Files.size() || !dos_state.Files[slot].host.is_open()) return nullptr;
   return &dos_state.Files[slot];
 }
 
 // A free slot's handle, or kNoHandle when the table is full.
 std::uint16_t FreeHandle() {
   for (std::size_t slot = 0; slot < dos_state.Files.size(); ++slot) {
-    if (dos_state.Files[slot].fd < 0) return static_cast<std::uint16_t>(slot + kFirstHandle);
+    if (!dos_state.Files[slot].host.is_open()) {
+      return static_cast<std::uint16_t>(slot + kFirstHandle);
+    }
   }
   if (dos_state.Files.size() >= kMaxOpenFiles) return kNoHandle;
   dos_state.Files.emplace_back();
@@ -62,9 +65,10 @@ bool HeldByOther(int lock_fd, std::int64_t marker) {
 
 // Takes the handle's markers and tests the others'. Returns false on a
 // sharing conflict; a file system without record locks leaves the file out
-// of sharing (lock_fd becomes -1).
+// of sharing.
 bool JoinSharing(OpenFile& file, std::uint8_t sharing) {
-  if (file.lock_fd < 0) return true;
+  const int lock_fd = file.host.lock_fd();
+  if (lock_fd < 0) return true;
   const bool denies_read = sharing == kShareDenyAll || sharing == kShareDenyRead;
   const bool denies_write = sharing == kShareDenyAll || sharing == kShareDenyWrite;
   std::vector<std::int64_t> mine;
@@ -73,22 +77,16 @@ bool JoinSharing(OpenFile& file, std::uint8_t sharing) {
   if (denies_read) mine.push_back(kDeniesRead);
   if (denies_write) mine.push_back(kDeniesWrite);
   for (const std::int64_t marker : mine) {
-    if (Fs().SetLock(file.lock_fd, LockType::kShared, marker, 1) != 0) {
-      Fs().Close(file.lock_fd);
-      file.lock_fd = -1;
+    if (Fs().SetLock(lock_fd, LockType::kShared, marker, 1) != 0) {
+      file.host.LeaveSharing();
       return true;
     }
   }
-  const bool conflict = (file.can_read && HeldByOther(file.lock_fd, kDeniesRead)) ||
-                        (file.can_write && HeldByOther(file.lock_fd, kDeniesWrite)) ||
-                        (denies_read && HeldByOther(file.lock_fd, kOpenForRead)) ||
-                        (denies_write && HeldByOther(file.lock_fd, kOpenForWrite));
+  const bool conflict = (file.can_read && HeldByOther(lock_fd, kDeniesRead)) ||
+                        (file.can_write && HeldByOther(lock_fd, kDeniesWrite)) ||
+                        (denies_read && HeldByOther(lock_fd, kOpenForRead)) ||
+                        (denies_write && HeldByOther(lock_fd, kOpenForWrite));
   return !conflict;
-}
-
-void Release(OpenFile& file) {
-  if (file.lock_fd >= 0) Fs().Close(file.lock_fd);
-  file = OpenFile{};
 }
 
 // Opens an entry that the checks of Open or Create have passed.
@@ -103,25 +101,18 @@ DosError OpenHandle(const HostName& name, std::uint8_t access, std::uint8_t shar
   const OpenAccess how = !file.can_write  ? OpenAccess::kRead
                          : !file.can_read ? OpenAccess::kWrite
                                           : OpenAccess::kReadWrite;
-  file.fd = Fs().Open(name.path, how, create);
-  if (file.fd < 0) return FromErrno(file.fd, DosError::kAccessDenied);
-  file.lock_fd = Fs().Open(name.path, OpenAccess::kRead, false);
-  if (!JoinSharing(file, sharing)) {
-    Fs().Close(file.fd);
-    Release(file);
-    return DosError::kSharingViolation;
-  }
+  const int fd = Fs().Open(name.path, how, create);
+  if (fd < 0) return FromErrno(fd, DosError::kAccessDenied);
+  // A file left behind by a failure below is closed by its owner.
+  file.host = HostFile(fd, Fs().Open(name.path, OpenAccess::kRead, false));
+  if (!JoinSharing(file, sharing)) return DosError::kSharingViolation;
   if (create) {
     // Emptied only now, so that a file another program holds is left alone.
-    const int err = Fs().Truncate(file.fd, 0);
-    if (err != 0) {
-      Fs().Close(file.fd);
-      Release(file);
-      return FromErrno(err, DosError::kDiskWrite);
-    }
+    const int err = Fs().Truncate(fd, 0);
+    if (err != 0) return FromErrno(err, DosError::kDiskWrite);
     RememberSpelling(name);
   }
-  dos_state.Files[h - kFirstHandle] = file;
+  dos_state.Files[h - kFirstHandle] = std::move(file);
   handle = h;
   return DosError::kNone;
 }
@@ -199,7 +190,7 @@ DosError Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
     default:
       return DosError::kInvalidFunction;
   }
-  const std::int64_t at = Fs().Seek(file->fd, offset, from);
+  const std::int64_t at = Fs().Seek(file->host.fd(), offset, from);
   if (at < 0) return FromErrno(static_cast<int>(at), DosError::kInvalidFunction);
   position = static_cast<std::int32_t>(at);
   return DosError::kNone;
@@ -211,7 +202,7 @@ DosError Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
   if (!file->can_read) return DosError::kAccessDenied;
-  const std::int64_t n = Fs().Read(file->fd, buffer, count);
+  const std::int64_t n = Fs().Read(file->host.fd(), buffer, count);
   if (n < 0) return FromErrno(static_cast<int>(n), DosError::kDiskRead);
   count_read = static_cast<std::uint16_t>(n);
   return DosError::kNone;
@@ -224,15 +215,15 @@ DosError Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t c
   if (file == nullptr) return DosError::kInvalidHandle;
   if (!file->can_write) return DosError::kAccessDenied;
   if (count == 0) {
-    const std::int64_t at = Fs().Seek(file->fd, 0, SeekFrom::kCurrent);
+    const std::int64_t at = Fs().Seek(file->host.fd(), 0, SeekFrom::kCurrent);
     if (at < 0) return FromErrno(static_cast<int>(at), DosError::kDiskWrite);
-    const int err = Fs().Truncate(file->fd, at);
+    const int err = Fs().Truncate(file->host.fd(), at);
     return err == 0 ? DosError::kNone : FromErrno(err, DosError::kDiskWrite);
   }
   // The host may take a write in parts; what it stops taking is lost, 101.
   std::size_t done = 0;
   while (done < count) {
-    const std::int64_t n = Fs().Write(file->fd, buffer + done, count - done);
+    const std::int64_t n = Fs().Write(file->host.fd(), buffer + done, count - done);
     if (n < 0) {
       count_written = static_cast<std::uint16_t>(done);
       return FromErrno(static_cast<int>(n), DosError::kDiskWrite);
@@ -247,15 +238,15 @@ DosError Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t c
 DosError Close(std::uint16_t handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
-  const int err = Fs().Close(file->fd);
-  Release(*file);
+  const int err = file->host.Close();
+  *file = OpenFile{};
   return err == 0 ? DosError::kNone : FromErrno(err, DosError::kDiskWrite);
 }
 
 DosError Commit(std::uint16_t handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
-  const int err = Fs().Sync(file->fd);
+  const int err = Fs().Sync(file->host.fd());
   // EINVAL: a file that cannot be synced (a device); there is nothing to keep.
   if (err != 0 && err != -EINVAL) return FromErrno(err, DosError::kDiskWrite);
   SyncDirectoryOf(file->host_path);

@@ -30,7 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos/io_error.h"
+#include "platform/dos/dos_error.h"
+#include "platform/dos/host_file.h"
 
 namespace vedadudu::dos {
 
@@ -60,8 +61,7 @@ struct DosVersion {
 };
 
 struct OpenFile {
-  int fd = -1;
-  int lock_fd = -1;  // holds the sharing markers; -1 when the file takes no part in sharing
+  HostFile host;  // not open: a free slot
   bool can_read = false;
   bool can_write = false;
   std::string host_path;
@@ -69,7 +69,7 @@ struct OpenFile {
 
 struct DosState {
   DosVersion Version;           // what function 30h reports
-  std::vector<OpenFile> Files;  // by handle - kFirstHandle; fd -1: a free slot
+  std::vector<OpenFile> Files;  // by handle - kFirstHandle; a reset closes what is open
 };
 extern DosState dos_state;
 

@@ -169,7 +169,9 @@ int PosixFileSystem::TestLock(int fd, LockType type, std::int64_t start, std::in
 }
 
 FileSystem& CurrentFileSystem() {
-  static PosixFileSystem posix;
+  // Never destroyed: the DOS module's handles that are still open when the
+  // process exits are closed through it by their owners' destructors.
+  static PosixFileSystem& posix = *new PosixFileSystem;
   return file_system_state.Host != nullptr ? *file_system_state.Host : posix;
 }
 

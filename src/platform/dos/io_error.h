@@ -1,4 +1,4 @@
-// DOS error numbers and the pending I/O error of the text-file layer.
+// The pending I/O error of the text-file layer.
 //
 // A failed operation leaves its number pending together with the place it
 // failed at (the operation and the file). While a number is pending, file
@@ -9,60 +9,37 @@
 // operation.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_error.h"
+
 namespace vedadudu {
 
-enum class DosError : std::uint16_t {
-  kNone = 0,
-  kInvalidFunction = 1,
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kInvalidHandle = 6,
-  kInvalidAccess = 12,
-  kSharingViolation = 32,
-  kDiskRead = 100,
-  kDiskWrite = 101,
-  kFileNotAssigned = 102,
-  kFileNotOpen = 103,
-  kFileNotOpenForInput = 104,
-  kFileNotOpenForOutput = 105,
-  kOutOfMemory = 203,
-};
-
-constexpr std::uint16_t Number(DosError e) { return static_cast<std::uint16_t>(e); }
-
-// The one place where host errors become DOS numbers. `fallback` is the number
-// for errno values that have no closer DOS meaning (100 for reads, 101 for
-// writes, 5 for opens).
-DosError DosErrorFromErrno(int err, DosError fallback);
-
 struct IoState {
-  std::uint16_t Pending = 0;
-  std::string Place;       // where the pending error arose, e.g. "erase C:\LORD\bar.txt"
+  DosError Pending = DosError::kNone;
+  std::string Place;      // where the pending error arose, e.g. "erase C:\LORD\bar.txt"
   bool AutoCheck = true;  // false inside an IoCheckOff scope
 };
 extern IoState io_state;
 
 // Leaves `code` pending unless a number is pending already (the first failure
 // is the one reported).
-void SetIoError(std::uint16_t code, std::string_view place);
-inline void SetIoError(DosError code, std::string_view place) { SetIoError(Number(code), place); }
-[[nodiscard]] inline bool IoPending() { return io_state.Pending != 0; }
+void SetIoError(DosError code, std::string_view place);
+[[nodiscard]] inline bool IoPending() { return io_state.Pending != DosError::kNone; }
 
-// Takes and clears the pending number (0 when none).
-std::uint16_t TakeIoResult();
+// Takes and clears the pending number (kNone when none).
+DosError TakeIoResult();
 
 // The automatic check: with the check on and a number pending, ends the program.
 void CheckIo();
 
-// Writes "Runtime error N at PLACE." on a line of its own and ends the program
-// with exit code N, leaving the last screen in place.
-[[noreturn]] void RuntimeError(int code, std::string_view place);
+// Ends the program with exit code N and the report "Runtime error N at
+// PLACE.", leaving the last screen in place. The report is not written here:
+// this layer lies below the console, so the end carries it up to where the
+// end is handled, and ConWriteEndReport (platform/console/console.h) puts it
+// on the screen there.
+[[noreturn]] void RuntimeError(DosError code, std::string_view place);
 
 // Turns the automatic check off for its lifetime.
 class IoCheckOff {

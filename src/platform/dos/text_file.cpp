@@ -21,44 +21,11 @@ std::string Place(std::string_view verb, const TextRec& f) {
   return place;
 }
 
-void Fail(std::uint16_t code, std::string_view verb, const TextRec& f) {
-  if (code != 0) SetIoError(code, Place(verb, f));
+void Fail(DosError code, std::string_view verb, const TextRec& f) {
+  if (code != DosError::kNone) SetIoError(code, Place(verb, f));
 }
-void Fail(DosError code, std::string_view verb, const TextRec& f) { Fail(Number(code), verb, f); }
 
 // ---- The standard disk device, on the emulated DOS services. ----
-
-std::uint16_t DiskRead(TextRec& f) {
-  std::uint16_t n = 0;
-  const DosError e = dos::Read(f.handle, f.buf_ptr, f.buf_size, n);
-  f.buf_pos = 0;
-  f.buf_end = e == DosError::kNone ? n : 0;  // a failed read delivers nothing
-  return Number(e);
-}
-
-std::uint16_t DiskWrite(TextRec& f) {
-  // A write of no bytes would cut the file at the position on DOS.
-  const std::uint16_t count = f.buf_pos;
-  f.buf_pos = 0;
-  f.buf_end = 0;
-  if (count == 0) return 0;
-  std::uint16_t written = 0;
-  const DosError e = dos::Write(f.handle, f.buf_ptr, count, written);
-  if (e != DosError::kNone && f.append_start >= 0) {
-    // What did reach the file is an incomplete part of the appended text:
-    // cut it off, so that a half-written line never joins the host's file.
-    std::int32_t at = 0;
-    if (dos::Seek(f.handle, f.append_start, dos::kSeekStart, at) == DosError::kNone) {
-      (void)dos::Write(f.handle, nullptr, 0, written);  // a write of no bytes cuts the file here
-    }
-  }
-  return Number(e);
-}
-
-// Written text stays in the buffer until it is full or the file is closed.
-std::uint16_t DiskFlush(TextRec& /*f*/) { return 0; }
-
-std::uint16_t DiskClose(TextRec& f) { return Number(dos::Close(f.handle)); }
 
 // Cuts the file at the first Ctrl-Z among its last 128 bytes and leaves it
 // positioned at its end, which `end` receives.
@@ -86,24 +53,24 @@ DosError CutAtCtrlZ(std::uint16_t handle, std::int32_t& end) {
   return dos::Seek(handle, 0, dos::kSeekEnd, end);
 }
 
-std::uint16_t DiskOpen(TextRec& f) {
+DosError DiskOpen(TextRec& f) {
   // Every file gets the device's large buffer: a text file is read and written
   // a block at a time, whatever the length of its lines.
   if (!f.disk_buffer) f.disk_buffer = std::make_unique<std::uint8_t[]>(kDiskBufferSize);
   f.buf_ptr = f.disk_buffer.get();
   f.buf_size = kDiskBufferSize;
-  f.close_func = DiskClose;
-  f.flush_func = DiskFlush;
+  f.close_func = TextDeviceClose;
+  f.flush_func = TextDeviceFlush;
   f.append_start = -1;
   DosError e = DosError::kNone;
   switch (f.mode) {
     case kFmInput:
       e = dos::Open(f.name, dos::kAccessRead | dos::kShareCompatibility, f.handle);
-      f.inout_func = DiskRead;
+      f.inout_func = TextDeviceRead;
       break;
     case kFmOutput:
       e = dos::Create(f.name, f.handle);
-      f.inout_func = DiskWrite;
+      f.inout_func = TextDeviceWrite;
       break;
     default:
       e = dos::Open(f.name, dos::kAccessReadWrite | dos::kShareCompatibility, f.handle);
@@ -118,12 +85,12 @@ std::uint16_t DiskOpen(TextRec& f) {
         }
       }
       f.mode = kFmOutput;
-      f.inout_func = DiskWrite;
+      f.inout_func = TextDeviceWrite;
       break;
   }
   f.buf_pos = 0;
   f.buf_end = 0;
-  return Number(e);
+  return e;
 }
 
 // ---- The layer. ----
@@ -144,9 +111,10 @@ void Flush(TextRec& f, std::string_view verb) {
 // failure, so that no handle is left behind.
 void CloseRecord(TextRec& f) {
   if (f.mode == kFmOutput) {
-    const std::uint16_t written = f.inout_func != nullptr ? f.inout_func(f) : 0;
+    const DosError written = f.inout_func != nullptr ? f.inout_func(f) : DosError::kNone;
     Fail(written, "write", f);
-    if (written == 0 && f.handle != dos::kNoHandle) Fail(dos::Commit(f.handle), "close", f);
+    if (written == DosError::kNone && f.handle != dos::kNoHandle)
+      Fail(dos::Commit(f.handle), "close", f);
   }
   if (f.close_func != nullptr) Fail(f.close_func(f), "close", f);
   f.mode = kFmClosed;
@@ -162,8 +130,8 @@ void OpenAs(TextRec& f, std::uint16_t mode, std::string_view verb) {
       f.mode = mode;
       f.buf_pos = 0;
       f.buf_end = 0;
-      const std::uint16_t result = f.open_func(f);
-      if (result != 0) {
+      const DosError result = f.open_func(f);
+      if (result != DosError::kNone) {
         Fail(result, verb, f);
         f.mode = kFmClosed;
       }
@@ -197,8 +165,8 @@ bool PutBytes(TextRec& f, std::string_view bytes) {
     f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + n);
     bytes.remove_prefix(n);
     if (f.buf_pos >= f.buf_size) {
-      const std::uint16_t result = f.inout_func(f);
-      if (result != 0) {
+      const DosError result = f.inout_func(f);
+      if (result != DosError::kNone) {
         Fail(result, "write", f);
         return false;
       }
@@ -225,8 +193,8 @@ bool EndsLineRead(std::uint8_t c) {
 // after a failed refill (which delivers nothing).
 bool Fill(TextRec& f) {
   if (f.buf_pos < f.buf_end) return true;
-  const std::uint16_t result = f.inout_func != nullptr ? f.inout_func(f) : 0;
-  if (result != 0) {
+  const DosError result = f.inout_func != nullptr ? f.inout_func(f) : DosError::kNone;
+  if (result != DosError::kNone) {
     Fail(result, "read", f);
     f.buf_pos = 0;
     f.buf_end = 0;
@@ -343,5 +311,38 @@ void FileRename(TextRec& f, std::string_view new_name) {
   }
   CheckIo();
 }
+
+DosError TextDeviceRead(TextRec& f) {
+  std::uint16_t n = 0;
+  const DosError e = dos::Read(f.handle, f.buf_ptr, f.buf_size, n);
+  f.buf_pos = 0;
+  f.buf_end = e == DosError::kNone ? n : 0;  // a failed read delivers nothing
+  return e;
+}
+
+DosError TextDeviceWrite(TextRec& f) {
+  // A write of no bytes would cut the file at the position on DOS, dropping
+  // the bytes that stand behind an append position.
+  const std::uint16_t count = f.buf_pos;
+  f.buf_pos = 0;
+  f.buf_end = 0;
+  if (count == 0) return DosError::kNone;
+  std::uint16_t written = 0;
+  const DosError e = dos::Write(f.handle, f.buf_ptr, count, written);
+  if (e != DosError::kNone && f.append_start >= 0) {
+    // What did reach the file is an incomplete part of the appended text:
+    // cut it off, so that a half-written line never joins the host's file.
+    std::int32_t at = 0;
+    if (dos::Seek(f.handle, f.append_start, dos::kSeekStart, at) == DosError::kNone) {
+      (void)dos::Write(f.handle, nullptr, 0, written);  // a write of no bytes cuts the file here
+    }
+  }
+  return e;
+}
+
+// Written text stays in the buffer until it is full or the file is closed.
+DosError TextDeviceFlush(TextRec& /*f*/) { return DosError::kNone; }
+
+DosError TextDeviceClose(TextRec& f) { return dos::Close(f.handle); }
 
 }  // namespace vedadudu

@@ -6,8 +6,8 @@
 // layer keeps its side of the device contract:
 //  1. Opening (reset, rewrite, append) first closes a record that is open for
 //     input or output, then sets mode to kFmInput, kFmOutput or kFmInOut,
-//     buffer position and end to 0, and calls the open function. A nonzero
-//     result becomes the pending error and the mode goes back to kFmClosed.
+//     buffer position and end to 0, and calls the open function. A failure
+//     it returns becomes the pending error and the mode goes back to kFmClosed.
 //  2. Reading refills the buffer through the in/out function whenever the
 //     position reaches the end; a refill that leaves the end at 0 is the end
 //     of the file.
@@ -18,7 +18,7 @@
 //     write out the rest of the buffer and commits the file to the disk; a
 //     record in input or output mode is then closed with the close function
 //     and goes to kFmClosed. Closing a record in any other mode is error 103.
-//  5. A nonzero result of any device function becomes the pending error.
+//  5. A failure any device function returns becomes the pending error.
 //
 // Every operation does nothing while an error is pending and ends with the
 // automatic check (CheckIo), so with the check on a failure ends the program
@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_error.h"
 #include "platform/text.h"
 
 namespace vedadudu {
@@ -48,8 +49,8 @@ inline constexpr std::uint16_t kTextBufferSize = 128;
 inline constexpr std::uint16_t kDiskBufferSize = 16384;
 
 struct TextRec;
-// A device function: 0, or the DOS error number of its failure.
-using TextFunc = std::uint16_t (*)(TextRec&);
+// A device function: kNone, or the DOS error of its failure.
+using TextFunc = DosError (*)(TextRec&);
 
 struct TextRec {
   // The buffer pointer points into the record itself; it is set once the
@@ -110,6 +111,18 @@ void TextWriteLn(TextRec& f, std::string_view text);
 // before it is released, so that a file that replaces another is on disk
 // before the old one is erased.
 void TextClose(TextRec& f);
+// The block functions of a device whose records hold a DOS handle: the
+// standard disk device's and files/share_device.h's, which differ only in
+// how they open. Reading fills the buffer (a failed read delivers nothing);
+// writing hands the buffered bytes to DOS, and when the record was opened
+// for appending (append_start >= 0) a failed write cuts the file back to
+// where the append began; flushing leaves written text in the buffer until
+// it is full or the file is closed; closing gives the handle back.
+DosError TextDeviceRead(TextRec& f);
+DosError TextDeviceWrite(TextRec& f);
+DosError TextDeviceFlush(TextRec& f);
+DosError TextDeviceClose(TextRec& f);
+
 // Erases the file f is bound to (f closed).
 void FileErase(TextRec& f);
 // Renames the file f is bound to; fails with 5 when new_name exists. On

@@ -114,6 +114,7 @@ TEST_F(ConsoleTest, APendingErrorStopsOutputAndEndsTheProgram) {
     ConWrite("Ok!");
     FAIL() << "the check did not end the program";
   } catch (const ProgramEnd& end) {
+    ConWriteEndReport(end);
     EXPECT_EQ(end.exit_code, 5);
     EXPECT_EQ(end.kind, EndKind::kLastScreen);
     EXPECT_EQ(end.message, "Runtime error 5 at erase C:\\LORD\\bar.txt.");

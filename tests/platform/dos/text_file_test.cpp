@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/faulty_file_system.h"
 #include "platform/dos/io_error.h"
@@ -50,6 +51,7 @@ class TextFileTest : public ProgramTest {
     try {
       operation();
     } catch (const ProgramEnd& end) {
+      ConWriteEndReport(end);
       return end;
     }
     ADD_FAILURE() << "the program did not end";
@@ -208,25 +210,26 @@ TEST_F(TextFileTest, FailuresLeaveTheirDosNumberPendingWithThePlace) {
     const char* what;
     void (*run)(TextRec&, const std::string&);
     std::string name;
-    std::uint16_t code;
+    DosError code;
     std::string place;
   };
   const Case cases[] = {
-      {"missing file", [](TextRec& f, const std::string&) { TextReset(f); }, "none.txt", 2,
-       "open "},
-      {"missing dir", [](TextRec& f, const std::string&) { TextReset(f); }, "nodir\\x.txt", 3,
-       "open "},
-      {"append missing", [](TextRec& f, const std::string&) { TextAppend(f); }, "none.txt", 2,
-       "append "},
-      {"read-only erase", [](TextRec& f, const std::string&) { FileErase(f); }, "ro.txt", 5,
-       "erase "},
-      {"read-only rewrite", [](TextRec& f, const std::string&) { TextRewrite(f); }, "ro.txt", 5,
-       "create "},
-      {"directory opened", [](TextRec& f, const std::string&) { TextReset(f); }, "sub", 5, "open "},
-      {"closed closed", [](TextRec& f, const std::string&) { TextClose(f); }, "a.txt", 103,
-       "close "},
-      {"read unopened", [](TextRec& f, const std::string&) { TextReadLn(f); }, "a.txt", 103,
-       "read "},
+      {"missing file", [](TextRec& f, const std::string&) { TextReset(f); }, "none.txt",
+       DosError::kFileNotFound, "open "},
+      {"missing dir", [](TextRec& f, const std::string&) { TextReset(f); }, "nodir\\x.txt",
+       DosError::kPathNotFound, "open "},
+      {"append missing", [](TextRec& f, const std::string&) { TextAppend(f); }, "none.txt",
+       DosError::kFileNotFound, "append "},
+      {"read-only erase", [](TextRec& f, const std::string&) { FileErase(f); }, "ro.txt",
+       DosError::kAccessDenied, "erase "},
+      {"read-only rewrite", [](TextRec& f, const std::string&) { TextRewrite(f); }, "ro.txt",
+       DosError::kAccessDenied, "create "},
+      {"directory opened", [](TextRec& f, const std::string&) { TextReset(f); }, "sub",
+       DosError::kAccessDenied, "open "},
+      {"closed closed", [](TextRec& f, const std::string&) { TextClose(f); }, "a.txt",
+       DosError::kFileNotOpen, "close "},
+      {"read unopened", [](TextRec& f, const std::string&) { TextReadLn(f); }, "a.txt",
+       DosError::kFileNotOpen, "read "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,7 +246,7 @@ TEST_F(TextFileTest, FailuresLeaveTheirDosNumberPendingWithThePlace) {
   TextAssign(f, Name("a.txt"));
   FileRename(f, Name("RO.TXT"));
   EXPECT_EQ(io_state.Place, "rename " + Name("a.txt") + " to " + Name("RO.TXT"));
-  EXPECT_EQ(TakeIoResult(), 5);
+  EXPECT_EQ(TakeIoResult(), DosError::kAccessDenied);
   EXPECT_EQ(ReadFile(dir.path() / "a.txt"), "x");
 }
 
@@ -277,7 +280,7 @@ TEST_F(TextFileTest, NothingHappensWhileAnErrorIsPending) {
     TextRewrite(g);
     FileErase(f);
     EXPECT_EQ(io_state.Place, "open elsewhere");
-    EXPECT_EQ(TakeIoResult(), 2);
+    EXPECT_EQ(TakeIoResult(), DosError::kFileNotFound);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "b.txt"));
   EXPECT_EQ(TextReadLn(f), "line");  // the record was left as it was
@@ -301,7 +304,7 @@ TEST_F(TextFileTest, FailedWritesAndClosesAreNotLost) {
     const IoCheckOff check_off;
     TextWriteLn(f, std::string(kDiskBufferSize + 72, 'x'));  // the first full buffer is cut short
     EXPECT_EQ(io_state.Place, "write " + Name("full.txt"));
-    EXPECT_EQ(TakeIoResult(), 101);
+    EXPECT_EQ(TakeIoResult(), DosError::kDiskWrite);
     TextClose(f);
     EXPECT_EQ(f.mode, kFmClosed);
   }
@@ -314,9 +317,9 @@ TEST_F(TextFileTest, FailedWritesAndClosesAreNotLost) {
     const IoCheckOff check_off;
     TextClose(f);
     EXPECT_EQ(io_state.Place, "write " + Name("last.txt"));
-    EXPECT_EQ(TakeIoResult(), 101);
+    EXPECT_EQ(TakeIoResult(), DosError::kDiskWrite);
     EXPECT_EQ(f.mode, kFmClosed);
-    EXPECT_TRUE(dos::dos_state.Files.empty() || dos::dos_state.Files[0].fd < 0);
+    EXPECT_TRUE(dos::dos_state.Files.empty() || !dos::dos_state.Files[0].host.is_open());
   }
   faulty.write_budget = 1'000;
   {
@@ -338,12 +341,40 @@ TEST_F(TextFileTest, FailedWritesAndClosesAreNotLost) {
     faulty.read_errno = EIO;
     const IoCheckOff check_off;
     EXPECT_EQ(TextReadLn(f), "");  // nothing delivered
-    EXPECT_EQ(TakeIoResult(), 100);
+    EXPECT_EQ(TakeIoResult(), DosError::kDiskRead);
     faulty.read_errno = 0;
     faulty.close_errno = EIO;
     TextClose(f);
-    EXPECT_EQ(TakeIoResult(), 101);
+    EXPECT_EQ(TakeIoResult(), DosError::kDiskWrite);
   }
+}
+
+std::size_t OpenDescriptors() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(TextFileTest, AnEndThrownThroughAFlowLeavesNoDescriptorOnceTheDosModuleIsReset) {
+  WriteFile(dir.path() / "in.txt", "abc\r\n");
+  const std::size_t before = OpenDescriptors();
+  const ProgramEnd end = EndOf([&] {
+    TextRec in;
+    TextAssign(in, Name("in.txt"));
+    TextReset(in);
+    TextRec out;
+    TextAssign(out, Name("out.txt"));
+    TextRewrite(out);
+    TextWriteLn(out, "x");
+    SetIoError(DosError::kAccessDenied, "erase x");
+    TextWriteLn(out, "y");  // the check ends the program with both files open
+  });
+  EXPECT_EQ(end.exit_code, 5);
+  EXPECT_GT(OpenDescriptors(), before);
+  dos::dos_state = dos::DosState{};
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace
