@@ -9,13 +9,14 @@
 #include "addon_list_fixture.h"
 #include "installer/addon_list.h"
 #include "installer/installer_state.h"
-#include "test_support.h"
+#include "program_state.h"
+#include "temp_dir.h"
 
 namespace vedadudu {
 namespace {
 
 void UseLordDir(const testing::TempDir& dir) {
-  testing::ResetAllModules();
+  ResetProgramState();
   installer.LordDir = Text(dir.prefix());
 }
 
@@ -29,7 +30,7 @@ void BM_InstallScan(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetComplexityN(lines);
-  testing::ResetAllModules();
+  ResetProgramState();
 }
 
 void BM_UninstallRewrite(benchmark::State& state) {
@@ -48,7 +49,7 @@ void BM_UninstallRewrite(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetComplexityN(lines);
-  testing::ResetAllModules();
+  ResetProgramState();
 }
 
 BENCHMARK(BM_InstallScan)

@@ -13,11 +13,11 @@
 #include "installer/installer_state.h"
 #include "installer/menu.h"
 #include "platform/console/console.h"
-#include "platform/program_end.h"
 #include "platform/console/renderer.h"
 #include "platform/console/terminal_session.h"
+#include "platform/program_end.h"
+#include "program_state.h"
 #include "support/support.h"
-#include "test_support.h"
 
 namespace vedadudu {
 namespace {
@@ -55,7 +55,7 @@ struct Screens {
 };
 
 Screens RecordScreens() {
-  testing::ResetAllModules();
+  ResetProgramState();
   ScreenRecorder recorder("IXY");
   console.Backend = &recorder;
   InitSupport();
@@ -65,7 +65,7 @@ Screens RecordScreens() {
   } catch (const ProgramEnd&) {
     // The script ran out with the field still open.
   }
-  testing::ResetAllModules();
+  ResetProgramState();
   const auto& w = recorder.waited_on;
   return Screens{w.at(0), w.at(1), w.at(2), w.at(3)};
 }

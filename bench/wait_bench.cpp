@@ -6,8 +6,8 @@
 
 #include <chrono>
 
+#include "program_state.h"
 #include "support/support.h"
-#include "test_support.h"
 
 namespace vedadudu {
 namespace {
@@ -22,7 +22,7 @@ double CpuSeconds() {
 }
 
 void BM_WaitHundredths100(benchmark::State& state) {
-  testing::ResetAllModules();  // no back end, the system clock
+  ResetProgramState();  // no back end, the system clock
   double cpu = 0;
   double wall = 0;
   for (auto _ : state) {

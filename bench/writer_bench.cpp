@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "output/writer.h"
-#include "test_support.h"
+#include "platform/console/console.h"
+#include "program_state.h"
 
 namespace vedadudu {
 namespace {
@@ -35,7 +36,7 @@ const std::vector<std::string> kAnsiLines = {
 };
 
 void WriteLines(benchmark::State& state, const std::vector<std::string>& lines) {
-  testing::ResetAllModules();
+  ResetProgramState();
   std::vector<Text> texts(lines.begin(), lines.end());
   std::int64_t characters = 0;
   for (const Text& t : texts) characters += static_cast<std::int64_t>(t.size());
@@ -46,7 +47,7 @@ void WriteLines(benchmark::State& state, const std::vector<std::string>& lines) 
   state.SetItemsProcessed(state.iterations() * characters);
   state.counters["chars_per_line"] =
       static_cast<double>(characters) / static_cast<double>(texts.size());
-  testing::ResetAllModules();
+  ResetProgramState();
 }
 
 void BM_WriteCodesPlain(benchmark::State& state) { WriteLines(state, kPlainLines); }

@@ -31,8 +31,9 @@
 #include "input/line_editor.h"
 #include "platform/ascii.h"
 #include "platform/console/console.h"
-#include "platform/program_end.h"
 #include "platform/console/screen.h"
+#include "platform/program_end.h"
+#include "program_state.h"
 
 namespace vedadudu::fuzz {
 namespace {
@@ -136,7 +137,7 @@ void CheckFinalDisplay(const Text& result, const FieldPlace& place) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vedadudu;
   using namespace vedadudu::fuzz;
-  ResetModules();
+  ResetProgramState();
   ByteReader in(data, size);
   const std::uint8_t flags = in.Byte();
   const bool overwrite = (flags & 1) != 0;

@@ -26,8 +26,9 @@
 #include "platform/ascii.h"
 #include "platform/dos/file_system.h"
 #include "platform/dos/io_error.h"
-#include "platform/program_end.h"
 #include "platform/dos/text_file.h"
+#include "platform/program_end.h"
+#include "program_state.h"
 
 namespace vedadudu::fuzz {
 namespace {
@@ -189,7 +190,7 @@ void ReadWithoutEof(const std::vector<std::string>& expected) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vedadudu;
   using namespace vedadudu::fuzz;
-  ResetModules();
+  ResetProgramState();
   ByteReader in(data, size);
   const std::size_t read_limit = in.Byte();
   const std::string_view contents = in.Rest();

@@ -3,16 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "test_support.h"
-
 namespace vedadudu::fuzz {
 
 void InvariantBroken(std::string_view what) {
   std::fprintf(stderr, "invariant broken: %.*s\n", static_cast<int>(what.size()), what.data());
   std::abort();
 }
-
-void ResetModules() { testing::ResetAllModules(); }
 
 std::string Escaped(std::string_view bytes) {
   std::string out;

@@ -45,9 +45,6 @@ class ByteReader {
   std::size_t at_ = 0;
 };
 
-// Every module back at its program-start state, as each unit test begins.
-void ResetModules();
-
 // Printable form of bytes for a message: control and non-ASCII bytes as \xNN.
 std::string Escaped(std::string_view bytes);
 

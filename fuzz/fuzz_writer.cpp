@@ -26,6 +26,7 @@
 #include "platform/ascii.h"
 #include "platform/console/console.h"
 #include "platform/console/screen.h"
+#include "program_state.h"
 
 namespace vedadudu::fuzz {
 namespace {
@@ -99,9 +100,9 @@ void CheckAfterCall(const Text& text, bool line_end, const Screen& before) {
         end > kCells - 1 || (line_end && end / kScreenColumns + 1 == std::size_t{kScreenRows});
     if (!scrolled) {
       for (std::size_t i = 0; i < text.size(); ++i) {
-        FUZZ_REQUIRE(
-            s.cells[start + 2 * i] == text.byte(i) && s.cells[start + 2 * i + 1] == before.attribute,
-            "a plain text did not land unchanged " + shown());
+        FUZZ_REQUIRE(s.cells[start + 2 * i] == text.byte(i) &&
+                         s.cells[start + 2 * i + 1] == before.attribute,
+                     "a plain text did not land unchanged " + shown());
       }
     }
   }
@@ -113,7 +114,7 @@ void CheckAfterCall(const Text& text, bool line_end, const Screen& before) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vedadudu;
   using namespace vedadudu::fuzz;
-  ResetModules();
+  ResetProgramState();
   ByteReader in(data, size);
   const int column = in.Byte() % kScreenColumns + 1;
   const int row = in.Byte() % kScreenRows + 1;

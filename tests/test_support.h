@@ -3,34 +3,18 @@
 // directory that is removed afterwards.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
-
 #include "platform/clock.h"
 #include "platform/console/scripted_console.h"
+#include "program_state.h"
+#include "temp_dir.h"
 
 namespace vedadudu::testing {
-
-// Puts every module back to its program-start state.
-void ResetAllModules();
-
-// A fresh directory under the system's temporary directory.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  // The directory as a name with a final separator, ready for prefixing.
-  [[nodiscard]] std::string prefix() const { return path_.string() + "/"; }
-
- private:
-  std::filesystem::path path_;
-};
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& path);

@@ -157,7 +157,7 @@ TEST_F(LineEditorTest, FirstKeysThatKeepTheText) {
       {scan::kF1, "XABC"},   {ascii::kBackspace, "XABC"},
   };
   for (const auto& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     steps = StepKeys();
     console.Backend = &steps;
     if (c.key < ascii::kSpace) {
@@ -233,7 +233,7 @@ TEST_F(LineEditorTest, OnlyInsertionRedrawsTheField) {
   EXPECT_EQ(Read("ABCDEFGH"), "AqCDEFGH");
   EXPECT_EQ(steps.seen[3].CharAt(poisoned, kY), '#');
 
-  testing::ResetAllModules();
+  ResetProgramState();
   steps = StepKeys();
   console.Backend = &steps;
   steps.before_key = [&](std::size_t key) {
@@ -295,7 +295,7 @@ TEST_F(LineEditorTest, FieldBeginsAtTheCursorUnlessPlaced) {
       {0, 0, 20, 7}, {30, 0, 20, 7}, {-1, 3, 20, 7}, {90, 3, 20, 7}, {30, 3, 30, 3},
   };
   for (const auto& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     steps = StepKeys();
     console.Backend = &steps;
     ConGoto(20, 7);
@@ -321,7 +321,7 @@ TEST_F(LineEditorTest, MisplacedFieldsStillEnd) {
     int max_len;
   } cases[] = {{75, 10}, {10, 0}, {10, -3}, {1, 300}, {80, 1}};
   for (const auto& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     steps = StepKeys();
     console.Backend = &steps;
     steps.Type("ab").Ext(scan::kHome).Key(ascii::kBackspace).Ext(scan::kDel).Type("cd");
@@ -333,7 +333,7 @@ TEST_F(LineEditorTest, MisplacedFieldsStillEnd) {
     EXPECT_LE(ConRow(), kScreenRows);
   }
 
-  testing::ResetAllModules();
+  ResetProgramState();
   steps = StepKeys();
   console.Backend = &steps;
   steps.Type("ab").Key(ascii::kCarriageReturn);

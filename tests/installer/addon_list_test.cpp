@@ -57,7 +57,7 @@ TEST_F(AddonListTest, ScanEdgeFiles) {
        {"  (1) Alpha", ""}},
   };
   for (const auto& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     console.Backend = &keys;
     installer.LordDir = LordPrefix();
     MakeLord(c.bytes);
@@ -121,7 +121,7 @@ TEST_F(AddonListTest, RewriteEdgeFiles) {
        Dos({"; c", "X.EXE", "`2X"})},
   };
   for (const auto& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     console.Backend = &keys;
     installer.LordDir = LordPrefix();
     MakeLord(c.before);

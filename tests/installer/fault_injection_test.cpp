@@ -135,7 +135,7 @@ struct FlowCase {
 RunOutcome RunFlow(const FlowCase& flow, const std::function<void(FaultyFileSystem&)>& arm,
                    const std::function<std::string(const Tree&, const RunOutcome&)>& check,
                    std::string* state) {
-  testing::ResetAllModules();
+  ResetProgramState();
   ScriptedConsole keys(flow.keys);
   FakeClock clock;
   console.Backend = &keys;
@@ -173,7 +173,7 @@ RunOutcome RunFlow(const FlowCase& flow, const std::function<void(FaultyFileSyst
   EXPECT_EQ(run.lord.twice, "") << "two files of one name";
   if (check) *state = check(tree, run);
   fs::current_path(old_cwd);
-  testing::ResetAllModules();
+  ResetProgramState();
   return run;
 }
 
@@ -546,7 +546,7 @@ TEST_F(FaultFixesTest, AnAppendCutShortLeavesTheOldText) {
          {std::int64_t{0}, std::int64_t{1}, kBuffer / 2, kBuffer - 1, kBuffer,
           kBuffer + kBuffer / 2, 2 * kBuffer, 2 * kBuffer + kBuffer / 2, 3 * kBuffer - 79}) {
       SCOPED_TRACE(old_text + ", disk full after " + std::to_string(budget));
-      testing::ResetAllModules();
+      ResetProgramState();
       file_system_state.Host = &faulty;
       WriteFile(path, old_text);
       faulty.write_budget = budget;
@@ -584,7 +584,7 @@ TEST_F(FaultFixesTest, AFailedConfigWriteKeepsTheRememberedDirectory) {
   EXPECT_EQ(ReadFile(config), "C:\\LORD\\\r\n");
 
   faulty.write_budget = std::numeric_limits<std::int64_t>::max();
-  testing::ResetAllModules();
+  ResetProgramState();
   file_system_state.Host = &faulty;
   installer.ProgramDir = dir.prefix();
   installer.LordDir = "D:\\GAMES\\LORD\\";

@@ -60,7 +60,7 @@ TEST_F(MenuTest, ChooseKeyRules) {
       {"Esc", {27}, 2, 27, 2},
   };
   for (const auto& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     ScriptedConsole script;
     for (const int k : c.keys) script.Type({k});
     console.Backend = &script;

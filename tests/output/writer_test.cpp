@@ -71,7 +71,7 @@ TEST_F(WriterTest, ForegroundCodes) {
       {'#', A(13, 0)}, {'$', A(14, 0)}, {'%', A(15, 0)}, {'b', A(4, 0, true)},
   };
   for (const auto& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     WriteCodes(std::string("`") + c.code + "X");
     EXPECT_EQ(RowTrimmed(1), "X") << c.code;
     EXPECT_EQ(console.Model.AttrAt(1, 1), c.attr) << c.code;
@@ -114,7 +114,7 @@ TEST_F(WriterTest, CodesAndControlCharacters) {
       {"ESC ESC [ is one sequence", "^^[31mX", 2, 1, "X", 1, {{1, 1, A(4, 0)}}},
   };
   for (const WriterCase& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     Check(c);
   }
 }
@@ -129,7 +129,7 @@ TEST_F(WriterTest, TabStops) {
       {1, 1, 8, 1}, {7, 1, 8, 1}, {8, 1, 16, 1}, {73, 1, 80, 1}, {79, 4, 80, 4}, {80, 4, 8, 5},
   };
   for (const auto& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     ConWrite(std::string(80 * 6, '.'));
     ConSetBack(colour::kBlue);
     ConGoto(c.start_column, c.start_row);
@@ -191,7 +191,7 @@ TEST_F(WriterTest, AttributeSequences) {
       {"k as K", "ABCDEF^[1;3H^[5k", 3, 1, "AB"},
   };
   for (const WriterCase& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     Check(c);
   }
 }
@@ -219,7 +219,7 @@ TEST_F(WriterTest, CursorSequences) {
       {"s and u", "^[3;4H^[s^[10;10H^[uX", 5, 3, "   X", 3},
   };
   for (const WriterCase& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     Check(c);
   }
 }
@@ -247,7 +247,7 @@ TEST_F(WriterTest, SequenceCollecting) {
       {"CR keeps what was collected", "^[2\r^[HX", 2, 2, "X", 2},
   };
   for (const WriterCase& c : cases) {
-    testing::ResetAllModules();
+    ResetProgramState();
     Check(c);
   }
 }

@@ -235,7 +235,7 @@ TEST_F(RendererTest, ControlBytesInCellsAreShownAsGlyphs) {
 // title, a clipboard write, a cursor report request. Through the writer and
 // the renderer they reach the terminal only as glyphs.
 TEST_F(RendererTest, HostileHostLinesReachTheTerminalAsGlyphs) {
-  testing::ResetAllModules();
+  ResetProgramState();
   WriteCodesLn("\x1b]0;owned\x07\x1b]52;c;ZWNobyBvd25lZA==\x07");
   WriteCodesLn(
       "\x1bP$q\x1b\\ \x9b"
@@ -247,7 +247,7 @@ TEST_F(RendererTest, HostileHostLinesReachTheTerminalAsGlyphs) {
     EXPECT_EQ(out.find(sequence), std::string::npos) << ::testing::PrintToString(sequence);
   }
   EXPECT_NE(out.find("←0;owned"), std::string::npos);
-  testing::ResetAllModules();
+  ResetProgramState();
 }
 
 TEST_F(RendererTest, WithoutBackColourEraseEveryCellIsDrawn) {
