@@ -1,5 +1,7 @@
 #include "installer/addon_list.h"
 
+#include <cstdint>
+
 #include "installer/installer_state.h"
 #include "output/writer.h"
 #include "platform/dos/text_file.h"
@@ -14,15 +16,13 @@ namespace {
 
 constexpr std::int32_t kAppendPause = 20;
 
-void ShowListedLine() {
+void ShowListedLine(std::int16_t entry_number, const Text& line) {
   Text shown = "  `2(`0";  // built in place: this runs for every line of the list
-  shown += NumberText(addon_list.EntryNumber);
+  shown += NumberText(entry_number);
   shown += "`2) ";
-  shown += addon_list.ListLine;
+  shown += line;
   WriteCodesLn(shown);
 }
-
-void ReadListLine(TextRec& list) { addon_list.ListLine = TextReadLn(list); }
 
 }  // namespace
 
@@ -30,25 +30,25 @@ bool ScanForEntry() {
   TextRec list;
   TextAssign(list, installer.LordDir + "3RDPARTY.DAT");
   TextReset(list);
-  addon_list.EntryNumber = 0;
-  addon_list.AlreadyInstalled = false;
+  std::int16_t entry_number = 0;
+  bool already_installed = false;
   const Text title = UpperText(kAddonTitle);
   do {
-    ReadListLine(list);
+    Text list_line = TextReadLn(list);
     // An empty line where a command line is expected counts as a comment, so
     // that a stray blank line cannot swallow the next entry's command line.
-    if (!addon_list.ListLine.empty() && addon_list.ListLine[0] != ';') {
-      ReadListLine(list);  // the entry's menu text
-      ++addon_list.EntryNumber;
-      ShowListedLine();
-      if (UpperText(addon_list.ListLine).contains(title.view())) {
-        addon_list.AlreadyInstalled = true;
+    if (!list_line.empty() && list_line[0] != ';') {
+      list_line = TextReadLn(list);  // the entry's menu text
+      ++entry_number;
+      ShowListedLine(entry_number, list_line);
+      if (UpperText(list_line).contains(title.view())) {
+        already_installed = true;
         break;
       }
     }
   } while (!TextEof(list));
   TextClose(list);
-  return addon_list.AlreadyInstalled;
+  return already_installed;
 }
 
 void AppendEntry() {
@@ -77,20 +77,20 @@ bool RewriteWithoutEntry() {
   TextReset(list);
   TextAssign(hold, installer.LordDir + "3RDPARTY.HOL");
   TextRewrite(hold);
-  addon_list.SkipNext = false;
-  addon_list.EntryNumber = 0;
-  addon_list.EntryRemoved = false;
+  bool skip_next = false;
+  std::int16_t entry_number = 0;
+  bool entry_removed = false;
   do {
-    ReadListLine(list);
-    ++addon_list.EntryNumber;
-    ShowListedLine();
-    if (UpperText(addon_list.ListLine).contains("HOOPALAY.EXE")) {
+    const Text list_line = TextReadLn(list);
+    ++entry_number;
+    ShowListedLine(entry_number, list_line);
+    if (UpperText(list_line).contains("HOOPALAY.EXE")) {
       WriteCodesLn("  `4** `%BINGO!  Found what to delete... `4**");
-      addon_list.EntryRemoved = true;
-      addon_list.SkipNext = true;
+      entry_removed = true;
+      skip_next = true;
     } else {
-      if (!addon_list.SkipNext) TextWriteLn(hold, addon_list.ListLine);
-      addon_list.SkipNext = false;
+      if (!skip_next) TextWriteLn(hold, list_line);
+      skip_next = false;
     }
   } while (!TextEof(list));
   // The new list is closed, and so on the disk, before the old one is erased:
@@ -99,7 +99,7 @@ bool RewriteWithoutEntry() {
   TextClose(hold);
   FileErase(list);
   FileRename(hold, installer.LordDir + "3rdparty.dat");
-  return addon_list.EntryRemoved;
+  return entry_removed;
 }
 
 }  // namespace vedadudu

@@ -2,8 +2,6 @@
 // two-line entries (the command line, then the menu text in colour codes).
 #pragma once
 
-#include <cstdint>
-
 #include "platform/text.h"
 
 namespace vedadudu {
@@ -11,14 +9,10 @@ namespace vedadudu {
 inline constexpr const char* kAddonTitle = "`%Z`9orbo `%P`9lum's `%H`9oopalay";
 inline constexpr const char* kEntryMenuText = "`%L`9ook `%F`9or `%Z`9orbo `%P`9lum's `%H`9oopalay";
 
+// The entry AppendEntry writes, set by the install flow before it.
 struct AddonListState {
   Text EntryCommand;
   Text EntryMenuText;
-  Text ListLine;
-  std::int16_t EntryNumber = 0;
-  bool AlreadyInstalled = false;
-  bool SkipNext = false;
-  bool EntryRemoved = false;
 };
 extern AddonListState addon_list;
 

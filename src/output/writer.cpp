@@ -1,6 +1,7 @@
 #include "output/writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,33 @@ WriterState writer_state;
 namespace {
 
 WriterState& W() { return writer_state; }
+
+// What lives only while one WriteCodes call runs.
+struct CallState {
+  bool InSequence = false;     // an escape sequence is being collected
+  bool ExpectBracket = false;  // set by ESC: the next collected character must be "["
+  Text SequenceText;           // "[", the parameter characters, the final; never the ESC
+  bool BlinkOn = false;        // parameter 5 given in this call
+  bool BoldOn = false;         // parameter 1 given in this call
+};
+
+// What lives only while one "m" or "J" sequence is acted on.
+struct SequenceFlags {
+  bool ResetSeen = false;  // the sequence holds 0
+  bool AttrSeen = false;   // ... holds one of 0, 2, 5, 30-37, 40-47
+  bool ForeGiven = false;  // ... holds a foreground 30-37
+  bool BackGiven = false;  // ... holds a background 40-47
+};
+
+// ANSI colour index (0 black, 1 red, ... 7 white) to console colour, normal
+// and bright.
+constexpr int AnsiNormal(int index) { return kAnsiDosColour[index]; }
+constexpr int AnsiBright(int index) { return kAnsiDosColour[index] + colour::kDarkGrey; }
+
+// The characters that end a sequence. Case matters: "a", "F", "M", "S"... are
+// collected like parameter characters.
+constexpr std::array<std::uint8_t, 13> kSequenceFinals = {14,  'A', 'B', 'C', 'D', 'H', 'J',
+                                                          'K', 'f', 'k', 'm', 's', 'u'};
 
 // Added to a console colour by the ANSI blink parameter; ConSetColor treats
 // any value of 16 or more as blinking, and 128 keeps the foreground (mod 16).
@@ -58,12 +86,12 @@ constexpr std::array<int, 256> kColourOfCode = [] {
   return colours;
 }();
 
-// Resets the items that every call, and the "`c" code, start afresh with.
-void ResetCallState() {
-  W().InSequence = false;
-  W().SequenceText = Text();
-  W().BlinkOn = false;
-  W().BoldOn = false;
+// What the "`c" code starts afresh with, as a new call does.
+void ResetCallState(CallState& call) {
+  call.InSequence = false;
+  call.SequenceText = Text();
+  call.BlinkOn = false;
+  call.BoldOn = false;
 }
 
 bool IsSequenceFinal(std::uint8_t ch) {
@@ -107,44 +135,71 @@ void GotoFromSequence(const Text& sequence) {
   ConGoto(column, row);
 }
 
+// Applies one numeric parameter 0 to 99 of an "m" or "J" sequence.
+void ApplyAttribute(int n, CallState& call, SequenceFlags& flags) {
+  if (n == 0) {
+    flags.ResetSeen = true;
+    flags.AttrSeen = true;
+    call.BlinkOn = false;
+    call.BoldOn = false;
+  } else if (n == 1) {
+    call.BoldOn = true;
+  } else if (n == 2) {
+    ConClear();
+    flags.AttrSeen = true;
+  } else if (n == 5) {
+    call.BlinkOn = true;
+    flags.AttrSeen = true;
+  } else if (n >= 30 && n <= 37) {
+    const int k = n - 30;
+    flags.AttrSeen = true;
+    flags.ForeGiven = true;
+    W().LastForeIndex = k;
+    ConSetColor((call.BoldOn ? AnsiBright(k) : AnsiNormal(k)) + (call.BlinkOn ? kAnsiBlink : 0));
+  } else if (n >= 40 && n <= 47) {
+    flags.AttrSeen = true;
+    flags.BackGiven = true;
+    ConSetBack(AnsiNormal(n - 40));
+  }
+}
+
 // "m" and "J": any single non-digit separates parameters, and the character
 // right behind a one-digit parameter is skipped unread.
-void ApplyAttributes(const Text& sequence) {
+void ApplyAttributes(const Text& sequence, CallState& call) {
   const std::size_t last = sequence.size();
+  SequenceFlags flags;
   std::size_t p = 2;
   do {
     if (const std::optional<int> first = DigitAt(sequence, p)) {
       int n = *first;
       ++p;
       if (const std::optional<int> second = DigitAt(sequence, p)) n = 10 * n + *second;
-      ApplyAttribute(n);
+      ApplyAttribute(n, call, flags);
     }
     ++p;
   } while (p < last);
 
   WriterState& w = W();
-  if (w.ResetSeen) {
-    if (!w.ForeGiven && !w.BackGiven) {
+  if (flags.ResetSeen) {
+    if (!flags.ForeGiven && !flags.BackGiven) {
       ConSetColor(colour::kLightGrey);
       ConSetBack(colour::kBlack);
       w.LastForeIndex = 7;
     }
-    if (!w.ForeGiven && w.BackGiven) {
+    if (!flags.ForeGiven && flags.BackGiven) {
       ConSetColor(colour::kLightGrey);
       w.LastForeIndex = 7;
     }
     const int fore = w.LastForeIndex;
-    if (w.BoldOn && !w.ForeGiven) ConSetColor(kAnsiBright[fore]);
-    if (w.BlinkOn && !w.ForeGiven) ConSetColor(kAnsiNormal[fore] + kAnsiBlink);
-    if (w.BlinkOn && w.BoldOn && !w.ForeGiven) ConSetColor(kAnsiBright[fore] + kAnsiBlink);
-    if (w.ForeGiven && !w.BackGiven) ConSetBack(colour::kBlack);
+    if (call.BoldOn && !flags.ForeGiven) ConSetColor(AnsiBright(fore));
+    if (call.BlinkOn && !flags.ForeGiven) ConSetColor(AnsiNormal(fore) + kAnsiBlink);
+    if (call.BlinkOn && call.BoldOn && !flags.ForeGiven) {
+      ConSetColor(AnsiBright(fore) + kAnsiBlink);
+    }
+    if (flags.ForeGiven && !flags.BackGiven) ConSetBack(colour::kBlack);
   }
-  if (!w.AttrSeen) ConSetColor(kAnsiBright[w.LastForeIndex]);
-  if (w.BoldOn && !w.ForeGiven) ConSetColor(kAnsiBright[w.LastForeIndex]);
-  w.ResetSeen = false;
-  w.AttrSeen = false;
-  w.ForeGiven = false;
-  w.BackGiven = false;
+  if (!flags.AttrSeen) ConSetColor(AnsiBright(w.LastForeIndex));
+  if (call.BoldOn && !flags.ForeGiven) ConSetColor(AnsiBright(w.LastForeIndex));
 }
 
 void WriteTab() {
@@ -156,7 +211,7 @@ void WriteTab() {
   }
 }
 
-void ApplyColourCode(char code) {
+void ApplyColourCode(char code, CallState& call) {
   const int colour = kColourOfCode[static_cast<std::uint8_t>(code)];
   if (colour >= 0) {
     ConSetColor(colour);
@@ -164,7 +219,7 @@ void ApplyColourCode(char code) {
   }
   if (code == 'c' || code == 'C') {
     ConClear();
-    ResetCallState();
+    ResetCallState(call);
     ConWriteLn();
     ConWriteLn();  // the text goes on in column 1 of row 3
   }
@@ -176,100 +231,9 @@ void ApplyBackgroundCode(char code) {
   if (code >= '0' && code <= '8') ConSetBack(code - '0');
 }
 
-// A character that arrives while a sequence is being collected.
-void CollectSequenceChar(std::uint8_t ch) {
-  WriterState& w = W();
-  if (w.ExpectBracket && ch != '[') {
-    // Not a sequence after all: the ESC is shown, the character after it is
-    // dropped.
-    w.BlinkOn = false;
-    w.BoldOn = false;
-    w.InSequence = false;
-    w.SequenceText = Text();
-    ConWriteChar(ascii::kEscape);
-    return;
-  }
-  w.ExpectBracket = false;
-  w.SequenceText += static_cast<char>(ch);
-  if (ch == ascii::kCarriageReturn) {
-    // Collecting stops without acting; what was collected stays in
-    // SequenceText, so a later sequence of the same call is read behind it.
-    w.InSequence = false;
-  } else if (IsSequenceFinal(ch)) {
-    w.InSequence = false;
-    ApplySequence(w.SequenceText);
-    w.SequenceText = Text();
-  }
-}
-
-// The characters WriteCodes acts on itself rather than drawing them: the
-// cases of its switch. A table, as every character of every text shown is
-// looked up in it.
-constexpr std::array<bool, 256> kMarkup = [] {
-  std::array<bool, 256> markup{};
-  for (const std::uint8_t ch : {ascii::kFormFeed, ascii::kTab, ascii::kEscape, ascii::kBackquote}) {
-    markup[ch] = true;
-  }
-  return markup;
-}();
-
-bool IsMarkup(char ch) { return kMarkup[static_cast<std::uint8_t>(ch)]; }
-
-}  // namespace
-
-void WriteCodes(const Text& text) {
-  ResetCallState();
-  const std::size_t length = text.size();
-  std::size_t i = 0;
-  while (i < length) {
-    const std::uint8_t ch = text.byte(i);
-    ++i;
-    switch (ch) {
-      case ascii::kFormFeed:
-        ConClear();
-        break;
-      case ascii::kTab:
-        WriteTab();
-        break;
-      case ascii::kEscape:
-        W().InSequence = true;
-        W().ExpectBracket = true;
-        break;
-      case ascii::kBackquote: {
-        if (i >= length) break;  // a final backquote does nothing
-        const char code = text[i];
-        ++i;
-        if (code == 'r') {
-          if (i >= length) break;  // "`r" at the end sets nothing
-          ApplyBackgroundCode(text[i]);
-          ++i;
-        } else {
-          ApplyColourCode(code);
-        }
-        break;
-      }
-      default:
-        if (W().InSequence) {
-          CollectSequenceChar(ch);
-        } else {
-          // The characters up to the next markup are drawn in one operation.
-          const std::string_view rest = text.view().substr(i - 1);
-          const auto run_end = std::find_if(rest.begin() + 1, rest.end(), IsMarkup);
-          const auto run = static_cast<std::size_t>(run_end - rest.begin());
-          ConWrite(rest.substr(0, run));
-          i += run - 1;
-        }
-        break;
-    }
-  }
-}
-
-void WriteCodesLn(const Text& text) {
-  WriteCodes(text);
-  ConWriteLn();
-}
-
-void ApplySequence(const Text& sequence) {
+// Acts on one finished sequence as collected in SequenceText: "[", the
+// parameter characters and the final character last.
+void ApplySequence(const Text& sequence, CallState& call) {
   if (sequence.empty()) return;
   const std::uint8_t final_char = sequence.byte(sequence.size() - 1);
   switch (final_char) {
@@ -312,7 +276,7 @@ void ApplySequence(const Text& sequence) {
       break;
     case 'm':
     case 'J':
-      ApplyAttributes(sequence);
+      ApplyAttributes(sequence, call);
       break;
     case ascii::kCtrlN:
       // The collected text is shown as it stands, followed by a line end.
@@ -324,32 +288,96 @@ void ApplySequence(const Text& sequence) {
   }
 }
 
-void ApplyAttribute(int n) {
-  WriterState& w = W();
-  if (n == 0) {
-    w.ResetSeen = true;
-    w.AttrSeen = true;
-    w.BlinkOn = false;
-    w.BoldOn = false;
-  } else if (n == 1) {
-    w.BoldOn = true;
-  } else if (n == 2) {
-    ConClear();
-    w.AttrSeen = true;
-  } else if (n == 5) {
-    w.BlinkOn = true;
-    w.AttrSeen = true;
-  } else if (n >= 30 && n <= 37) {
-    const int k = n - 30;
-    w.AttrSeen = true;
-    w.ForeGiven = true;
-    w.LastForeIndex = k;
-    ConSetColor((w.BoldOn ? kAnsiBright[k] : kAnsiNormal[k]) + (w.BlinkOn ? kAnsiBlink : 0));
-  } else if (n >= 40 && n <= 47) {
-    w.AttrSeen = true;
-    w.BackGiven = true;
-    ConSetBack(kAnsiNormal[n - 40]);
+// A character that arrives while a sequence is being collected.
+void CollectSequenceChar(std::uint8_t ch, CallState& call) {
+  if (call.ExpectBracket && ch != '[') {
+    // Not a sequence after all: the ESC is shown, the character after it is
+    // dropped.
+    call.BlinkOn = false;
+    call.BoldOn = false;
+    call.InSequence = false;
+    call.SequenceText = Text();
+    ConWriteChar(ascii::kEscape);
+    return;
   }
+  call.ExpectBracket = false;
+  call.SequenceText += static_cast<char>(ch);
+  if (ch == ascii::kCarriageReturn) {
+    // Collecting stops without acting; what was collected stays in
+    // SequenceText, so a later sequence of the same call is read behind it.
+    call.InSequence = false;
+  } else if (IsSequenceFinal(ch)) {
+    call.InSequence = false;
+    ApplySequence(call.SequenceText, call);
+    call.SequenceText = Text();
+  }
+}
+
+// The characters WriteCodes acts on itself rather than drawing them: the
+// cases of its switch. A table, as every character of every text shown is
+// looked up in it.
+constexpr std::array<bool, 256> kMarkup = [] {
+  std::array<bool, 256> markup{};
+  for (const std::uint8_t ch : {ascii::kFormFeed, ascii::kTab, ascii::kEscape, ascii::kBackquote}) {
+    markup[ch] = true;
+  }
+  return markup;
+}();
+
+bool IsMarkup(char ch) { return kMarkup[static_cast<std::uint8_t>(ch)]; }
+
+}  // namespace
+
+void WriteCodes(const Text& text) {
+  CallState call;
+  const std::size_t length = text.size();
+  std::size_t i = 0;
+  while (i < length) {
+    const std::uint8_t ch = text.byte(i);
+    ++i;
+    switch (ch) {
+      case ascii::kFormFeed:
+        ConClear();
+        break;
+      case ascii::kTab:
+        WriteTab();
+        break;
+      case ascii::kEscape:
+        call.InSequence = true;
+        call.ExpectBracket = true;
+        break;
+      case ascii::kBackquote: {
+        if (i >= length) break;  // a final backquote does nothing
+        const char code = text[i];
+        ++i;
+        if (code == 'r') {
+          if (i >= length) break;  // "`r" at the end sets nothing
+          ApplyBackgroundCode(text[i]);
+          ++i;
+        } else {
+          ApplyColourCode(code, call);
+        }
+        break;
+      }
+      default:
+        if (call.InSequence) {
+          CollectSequenceChar(ch, call);
+        } else {
+          // The characters up to the next markup are drawn in one operation.
+          const std::string_view rest = text.view().substr(i - 1);
+          const auto run_end = std::find_if(rest.begin() + 1, rest.end(), IsMarkup);
+          const auto run = static_cast<std::size_t>(run_end - rest.begin());
+          ConWrite(rest.substr(0, run));
+          i += run - 1;
+        }
+        break;
+    }
+  }
+}
+
+void WriteCodesLn(const Text& text) {
+  WriteCodes(text);
+  ConWriteLn();
 }
 
 }  // namespace vedadudu

@@ -275,8 +275,6 @@ TEST_F(WriterTest, WhatCarriesOverBetweenCalls) {
   WriteCodes("mV");
   EXPECT_EQ(RowTrimmed(5), "mV");
   EXPECT_EQ(console.Model.AttrAt(1, 5), A(4, 0));
-  EXPECT_TRUE(writer_state.SequenceText.empty());
-  EXPECT_FALSE(writer_state.InSequence);
 }
 
 TEST_F(WriterTest, WriteCodesLnEndsTheLineAlsoInsideASequence) {

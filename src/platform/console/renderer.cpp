@@ -14,10 +14,6 @@ namespace {
 constexpr std::string_view kCsi = "\x1b[";
 constexpr int kCells = kScreenColumns * kScreenRows;
 
-// DOS colour order (1 blue, 4 red) to ANSI order (1 red, 4 blue): the one
-// table that turns the model's colour numbers into terminal colours.
-constexpr std::array<int, 8> kAnsiFromDos = {0, 4, 2, 6, 1, 5, 3, 7};
-
 constexpr int kSgrReset = 0;
 constexpr int kSgrBold = 1;
 constexpr int kSgrBlink = 5;
@@ -32,7 +28,7 @@ bool HasBright(const TerminalCaps& caps) { return caps.colours >= kBrightColours
 
 int ForegroundParameter(int fore, const TerminalCaps& caps) {
   const int base = (fore >= 8 && HasBright(caps)) ? kSgrBrightForeground : kSgrForeground;
-  return base + kAnsiFromDos[fore & 7];
+  return base + kAnsiDosColour[fore & 7];
 }
 
 // Bright foregrounds become bold where the terminal has only 8 colours.
@@ -55,7 +51,7 @@ std::string SgrFull(std::uint8_t to, const TerminalCaps& caps) {
   if (NeedsBold(to, caps)) p.push_back(kSgrBold);
   if (AttrBlink(to)) p.push_back(kSgrBlink);
   p.push_back(ForegroundParameter(AttrFore(to), caps));
-  p.push_back(kSgrBackground + kAnsiFromDos[AttrBack(to)]);
+  p.push_back(kSgrBackground + kAnsiDosColour[AttrBack(to)]);
   return SgrOf(p);
 }
 
@@ -68,7 +64,7 @@ std::string SgrDelta(std::uint8_t from, std::uint8_t to, const TerminalCaps& cap
   const int fore_from = ForegroundParameter(AttrFore(from), caps);
   const int fore_to = ForegroundParameter(AttrFore(to), caps);
   if (fore_from != fore_to) p.push_back(fore_to);
-  if (AttrBack(from) != AttrBack(to)) p.push_back(kSgrBackground + kAnsiFromDos[AttrBack(to)]);
+  if (AttrBack(from) != AttrBack(to)) p.push_back(kSgrBackground + kAnsiDosColour[AttrBack(to)]);
   if (p.empty()) return {};
   return SgrOf(p);
 }

@@ -36,6 +36,12 @@ inline constexpr int kWhite = 15;
 inline constexpr int kBlinkFlag = 16;  // ConSetColor(c) with c >= 16 blinks
 }  // namespace colour
 
+// The DOS colours 0-7 (1 blue, 4 red) and the ANSI colour indexes (1 red,
+// 4 blue) differ in the order of red and blue only, so this one table turns
+// either into the other: kAnsiDosColour[dos] is the ANSI index and
+// kAnsiDosColour[ansi] the DOS colour. The bright DOS colours are 8 higher.
+inline constexpr std::array<int, 8> kAnsiDosColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
 inline constexpr std::uint8_t kAttrBlink = 0x80;
 
 constexpr std::uint8_t MakeAttribute(int fore, int back, bool blink) {
