@@ -86,7 +86,8 @@ void BM_RenderFirstMenu(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
   state.counters["menu_bytes"] = static_cast<double>(bytes);
-  state.counters["session_start_bytes"] = static_cast<double>(SessionStartBytes(terminal).size());
+  state.counters["session_start_bytes"] =
+      static_cast<double>(terminal.enter_full_screen.size() + terminal.keypad_on.size());
   state.counters["visible_chars"] = VisibleCharacters(screens.menu);
 }
 

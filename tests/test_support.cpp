@@ -27,9 +27,7 @@ std::string RowText(int row) {
 }
 
 std::string RowTrimmed(int row) {
-  std::string s = RowText(row);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
+  return RowText(row).substr(0, static_cast<std::size_t>(console.Model.RowLength(row)));
 }
 
 void ProgramTest::SetUp() {

@@ -21,7 +21,7 @@ std::string ReadFile(const std::filesystem::path& path);
 
 // The text of one screen row (1-based), trailing blanks kept.
 std::string RowText(int row);
-// The text of one screen row with trailing blanks removed.
+// The text of one screen row without its trailing blanks.
 std::string RowTrimmed(int row);
 
 // Modules reset, scripted console and fake clock installed.

@@ -12,8 +12,6 @@ namespace vedadudu {
 
 namespace {
 
-bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
-
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -33,8 +31,7 @@ std::string LastScreenText(const Screen& screen) {
   std::string text;
   std::size_t kept = 0;  // length of the text up to its last non-empty row
   for (int y = 1; y <= kScreenRows; ++y) {
-    int length = kScreenColumns;
-    while (length > 0 && IsBlank(screen.CharAt(length, y))) --length;
+    const int length = screen.RowLength(y);
     for (int x = 1; x <= length; ++x) text += Cp437Utf8(screen.CharAt(x, y));
     text += '\n';
     if (length > 0) kept = text.size();

@@ -69,9 +69,6 @@ std::string SgrDelta(std::uint8_t from, std::uint8_t to, const TerminalCaps& cap
   return SgrOf(p);
 }
 
-// A space and byte 0 both show as a blank: only their background is seen.
-bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
-
 bool SameLook(std::uint8_t ch_a, std::uint8_t attr_a, std::uint8_t ch_b, std::uint8_t attr_b) {
   if (IsBlank(ch_a) && IsBlank(ch_b)) return AttrBack(attr_a) == AttrBack(attr_b);
   return ch_a == ch_b && attr_a == attr_b;
@@ -135,8 +132,6 @@ class Painter {
  public:
   Painter(const TerminalCaps& caps, const Screen& next, TerminalFrame frame)
       : caps_(caps), next_(next), frame_(std::move(frame)) {}
-
-  void Emit(std::string_view bytes) { out_ += bytes; }
 
   void SetAttribute(std::uint8_t attr) {
     out_ += SgrChange(frame_.attribute, attr, caps_);
@@ -208,7 +203,6 @@ class Painter {
   }
 
   Rendered Take() && { return {std::move(out_), std::move(frame_)}; }
-  [[nodiscard]] std::size_t size() const { return out_.size(); }
 
  private:
   void MoveTo(int x, int y) {
@@ -322,16 +316,11 @@ Rendered RenderScreen(const std::optional<TerminalFrame>& last, const Screen& ne
 }
 
 std::string RenderLastScreen(const Screen& screen, const TerminalCaps& caps) {
-  auto row_length = [&screen](int y) {
-    int length = kScreenColumns;
-    while (length > 0 && IsBlank(screen.CharAt(length, y))) --length;
-    return length;
-  };
   int rows = kScreenRows;
-  while (rows > 0 && row_length(rows) == 0) --rows;
+  while (rows > 0 && screen.RowLength(rows) == 0) --rows;
   std::string out;
   for (int y = 1; y <= rows; ++y) {
-    const int length = row_length(y);
+    const int length = screen.RowLength(y);
     std::optional<std::uint8_t> sgr;
     for (int x = 1; x <= length; ++x) {
       const std::uint8_t ch = screen.CharAt(x, y);

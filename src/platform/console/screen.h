@@ -51,6 +51,9 @@ constexpr int AttrFore(std::uint8_t attr) { return attr & 15; }
 constexpr int AttrBack(std::uint8_t attr) { return (attr >> 4) & 7; }
 constexpr bool AttrBlink(std::uint8_t attr) { return (attr & kAttrBlink) != 0; }
 
+// A space and byte 0 both show as a blank: only their background is seen.
+constexpr bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
+
 enum class CursorShape : std::uint8_t { kHidden, kLine, kBlock };
 
 struct Screen {
@@ -76,6 +79,12 @@ struct Screen {
   }
   [[nodiscard]] std::uint8_t CharAt(int x, int y) const { return cells[Offset(x, y)]; }
   [[nodiscard]] std::uint8_t AttrAt(int x, int y) const { return cells[Offset(x, y) + 1]; }
+  // The columns of row y up to its last non-blank cell: 0 for a blank row.
+  [[nodiscard]] int RowLength(int y) const {
+    int length = kScreenColumns;
+    while (length > 0 && IsBlank(CharAt(length, y))) --length;
+    return length;
+  }
 
   friend bool operator==(const Screen&, const Screen&) = default;
 };

@@ -38,14 +38,7 @@ std::string SizeNotice(const TerminalCaps& caps, WindowSize size) {
 
 std::string CursorBelowText(const Screen& screen) {
   int row = kScreenRows;
-  auto blank_row = [&screen](int y) {
-    for (int x = 1; x <= kScreenColumns; ++x) {
-      const std::uint8_t ch = screen.CharAt(x, y);
-      if (ch != ' ' && ch != 0) return false;
-    }
-    return true;
-  };
-  while (row > 0 && blank_row(row)) --row;
+  while (row > 0 && screen.RowLength(row) == 0) --row;
   if (row == kScreenRows) return "\x1b[" + std::to_string(kScreenRows) + "H\r\n";
   return "\x1b[" + std::to_string(row + 1) + "H";
 }

@@ -102,10 +102,6 @@ TerminalDescription XtermDescription() {
   return d;
 }
 
-std::string SessionStartBytes(const TerminalDescription& description) {
-  return description.enter_full_screen + description.keypad_on;
-}
-
 std::string SessionResetBytes(const TerminalDescription& description) {
   const TerminalCaps& caps = description.caps;
   return caps.reset_attributes + caps.reset_cursor_shape + caps.show_cursor;

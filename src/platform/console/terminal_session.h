@@ -38,9 +38,6 @@ struct TerminalDescription {
 // The fixed xterm-256color description, for tests.
 [[nodiscard]] TerminalDescription XtermDescription();
 
-// The bytes that set up the full screen, in the order they are sent.
-[[nodiscard]] std::string SessionStartBytes(const TerminalDescription& description);
-
 // The undo bytes for what the renderer may have changed: colours, cursor
 // visibility and shape.
 [[nodiscard]] std::string SessionResetBytes(const TerminalDescription& description);

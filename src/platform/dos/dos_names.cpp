@@ -52,8 +52,6 @@ std::optional<std::string> MatchComponent(const std::string& directory, const st
 
 }  // namespace
 
-std::string DriveDirectory(char drive_letter) { return DriveRoot(drive_letter); }
-
 HostName ResolveDosName(std::string_view dos_name) {
   HostName out;
   std::string name(dos_name);
@@ -63,7 +61,7 @@ HostName ResolveDosName(std::string_view dos_name) {
   std::string directory;  // empty: the current directory
   std::size_t at = 0;
   if (name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0])) {
-    directory = DriveDirectory(name[0]);
+    directory = DriveRoot(name[0]);
     if (directory.empty()) {
       // A drive that is not mapped while others are: there is no such path.
       out.path = name;

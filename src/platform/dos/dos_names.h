@@ -2,11 +2,11 @@
 //
 // The program's file names are DOS names: `\` and `/` both separate
 // directories, a leading drive letter and colon stands for a host directory
-// (the root of the file system, or the directory the drive map gives it), and a name without a leading separator is
-// relative to the process's current directory. Letters match without regard
-// to case, one component at a time: a component that exists as spelled is
-// taken as it is; otherwise the host entries that differ from it only in the
-// case of a-z are candidates, and the first of them in byte order is taken.
+// (the root of the file system, or the directory the drive map gives it), and a name without a
+// leading separator is relative to the process's current directory. Letters match without regard to
+// case, one component at a time: a component that exists as spelled is taken as it is; otherwise
+// the host entries that differ from it only in the case of a-z are candidates, and the first of
+// them in byte order is taken.
 //
 // A name that matches nothing keeps the spelling of a host file of that name
 // seen earlier in the run in the same directory (so that a list erased and
@@ -40,10 +40,6 @@ struct HostName {
   std::string directory;  // the host directory holding the last component
   std::string leaf;       // the last component as the host (or the program) spells it
 };
-
-// The host directory a drive letter stands for, ending in '/' (the drive
-// map's answer; the root when nothing is mapped), or "" for an unmapped drive.
-std::string DriveDirectory(char drive_letter);
 
 // Resolves a DOS name against the host's directories. Records the host
 // spelling of an existing last component.

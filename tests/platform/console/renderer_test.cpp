@@ -322,7 +322,9 @@ TEST_F(RendererMenuTest, FirstMenuCostsWellUnderEightHundredBytes) {
   DrawMenu();
   const TerminalCaps caps = XtermCaps();
   const Rendered menu = RenderScreen(std::nullopt, console.Model, caps);
-  const std::size_t total = SessionStartBytes(XtermDescription()).size() + menu.bytes.size();
+  const TerminalDescription xterm = XtermDescription();
+  const std::size_t total =
+      xterm.enter_full_screen.size() + xterm.keypad_on.size() + menu.bytes.size();
   RecordProperty("menu_bytes", static_cast<int>(total));
   EXPECT_LT(total, 800u);
   ExpectOnlyOwnControls(menu.bytes);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/ascii.h"
-#include "platform/signals.h"
 #include "platform/console/terminal_backend.h"
+#include "platform/signals.h"
 #include "test_support.h"
 
 namespace vedadudu {
@@ -87,7 +87,8 @@ class TerminalSessionTest : public testing::ProgramTest {
 TEST_F(TerminalSessionTest, RawModeWhileRunningAndTheTerminalGivenBack) {
   const termios before = pty.Modes();
   auto backend = Open();
-  EXPECT_EQ(pty.Shown(), SessionStartBytes(XtermDescription()));
+  const TerminalDescription xterm = XtermDescription();
+  EXPECT_EQ(pty.Shown(), xterm.enter_full_screen + xterm.keypad_on);
   const termios raw = pty.Modes();
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_NE(raw.c_lflag & ISIG, 0u) << "Ctrl-C must still raise SIGINT";
@@ -96,7 +97,6 @@ TEST_F(TerminalSessionTest, RawModeWhileRunningAndTheTerminalGivenBack) {
   EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
 
   backend->Finish(console.Model, EndKind::kRestored);
-  const TerminalDescription xterm = XtermDescription();
   EXPECT_EQ(pty.Shown(), SessionResetBytes(xterm) + xterm.keypad_off + xterm.leave_full_screen);
   const termios after = pty.Modes();
   EXPECT_EQ(after.c_lflag, before.c_lflag);
