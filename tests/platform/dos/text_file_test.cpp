@@ -131,37 +131,30 @@ TEST_F(TextFileTest, RewriteWritesCrLfLines) {
   EXPECT_EQ(f.mode, kFmClosed);
 }
 
-TEST_F(TextFileTest, AppendCutsAtTheFirstCtrlZOfTheLast128Bytes) {
+// TextAppend cuts at the first Ctrl-Z of the last 128 bytes; TextAppendOnNewLine
+// also ends an open last line first.
+TEST_F(TextFileTest, AppendCutsAtCtrlZAndOnNewLineEndsAnOpenLastLine) {
   struct Case {
+    bool on_new_line;
     std::string bytes;
     std::string expected;
   };
   const std::string early = "a\x1A" + std::string(200, 'b');  // Ctrl-Z before the last 128
   const Case cases[] = {
-      {"", "new\r\n"},
-      {"old\r\n", "old\r\nnew\r\n"},
-      {"old\r\n\x1A\x1Ajunk", "old\r\nnew\r\n"},
-      {"old", "oldnew\r\n"},  // no line end is added
-      {early, early + "new\r\n"},
+      {false, "", "new\r\n"},
+      {false, "old\r\n", "old\r\nnew\r\n"},
+      {false, "old\r\n\x1A\x1Ajunk", "old\r\nnew\r\n"},
+      {false, "old", "oldnew\r\n"},  // no line end is added
+      {false, early, early + "new\r\n"},
+      {true, "old", "old\r\nnew\r\n"},
+      {true, "old\r\n", "old\r\nnew\r\n"},
+      {true, "old\n", "old\nnew\r\n"},
+      {true, "", "new\r\n"},
+      {true, "old\x1A", "old\r\nnew\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(AppendTo(c.bytes, false), c.expected);
-  }
-}
-
-TEST_F(TextFileTest, AppendOnNewLineEndsAnOpenLastLineFirst) {
-  struct Case {
-    std::string bytes;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"old", "old\r\nnew\r\n"}, {"old\r\n", "old\r\nnew\r\n"}, {"old\n", "old\nnew\r\n"},
-      {"", "new\r\n"},           {"old\x1A", "old\r\nnew\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(AppendTo(c.bytes, true), c.expected);
+    SCOPED_TRACE((c.on_new_line ? "on a new line: " : "") + c.bytes);
+    EXPECT_EQ(AppendTo(c.bytes, c.on_new_line), c.expected);
   }
 }
 
