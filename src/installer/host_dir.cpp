@@ -18,8 +18,6 @@ constexpr int kDirFieldLength = 60;
 Text ConfigPath() { return installer.ProgramDir + "VEDADUDU.CFG"; }
 Text ConfigHoldPath() { return installer.ProgramDir + "VEDADUDU.HOL"; }
 
-}  // namespace
-
 void LoadLordDir() {
   installer.LordDir = "C:\\LORD\\";
   if (FileExists(ConfigPath())) {
@@ -31,20 +29,8 @@ void LoadLordDir() {
   }
 }
 
-void SaveLordDir() {
-  // The new file is written whole beside the old one, and on the disk,
-  // before it takes the old one's place: a write that fails (a full disk)
-  // leaves the remembered directory as it was, and should the rename fail,
-  // the new one is complete in VEDADUDU.HOL.
-  TextRec config;
-  TextAssign(config, ConfigHoldPath());
-  TextRewrite(config);
-  TextWriteLn(config, installer.LordDir);
-  TextClose(config);
-  DeleteIfExists(ConfigPath());
-  FileRename(config, ConfigPath());
-}
-
+// Asks for the directory in the edit field, stores the upper-cased answer in
+// LordDir and tells whether LordDir + probe_name exists.
 bool AskHostDir(const Text& prompt_line, const Text& probe_name) {
   BlankLine();
   WriteCodesLn(prompt_line);
@@ -59,6 +45,22 @@ bool AskHostDir(const Text& prompt_line, const Text& probe_name) {
   DotPause();
   DotPause();
   return FileExists(installer.LordDir + probe_name);
+}
+
+}  // namespace
+
+void SaveLordDir() {
+  // The new file is written whole beside the old one, and on the disk,
+  // before it takes the old one's place: a write that fails (a full disk)
+  // leaves the remembered directory as it was, and should the rename fail,
+  // the new one is complete in VEDADUDU.HOL.
+  TextRec config;
+  TextAssign(config, ConfigHoldPath());
+  TextRewrite(config);
+  TextWriteLn(config, installer.LordDir);
+  TextClose(config);
+  DeleteIfExists(ConfigPath());
+  FileRename(config, ConfigPath());
 }
 
 void LocateHostDir() {

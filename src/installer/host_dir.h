@@ -6,12 +6,8 @@
 
 namespace vedadudu {
 
-void LoadLordDir();
+// Writes LordDir to VEDADUDU.CFG.
 void SaveLordDir();
-
-// Asks for the directory in the edit field, stores the upper-cased answer in
-// LordDir and tells whether LordDir + probe_name exists.
-bool AskHostDir(const Text& prompt_line, const Text& probe_name);
 
 // The install flow's search: returns once LORD.EXE is found, VEDADUDU.CFG
 // written first.

@@ -46,6 +46,18 @@ void ReportDriveSettings(const std::vector<std::string>& messages) {
   ConSetBack(0);
 }
 
+// The directory of the running program on the host, ending in '/'.
+std::string ProgramHostDir() {
+  // The directory part of the program's path, whatever the executable is
+  // called: cutting a fixed length would cut into the directory once the file
+  // is not named VEDADUDU.EXE.
+  const std::string path = RunningProgramPath();
+  const std::size_t cut = path.find_last_of("/\\");
+  std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
+  return dir;
+}
+
 }  // namespace
 
 void BlankLine() { WriteCodesLn(""); }
@@ -86,17 +98,6 @@ void MenuPass() {
     default:
       break;  // Esc: the next pass draws the menu again
   }
-}
-
-std::string ProgramHostDir() {
-  // The directory part of the program's path, whatever the executable is
-  // called: cutting a fixed length would cut into the directory once the file
-  // is not named VEDADUDU.EXE.
-  const std::string path = RunningProgramPath();
-  const std::size_t cut = path.find_last_of("/\\");
-  std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
-  return dir;
 }
 
 Text FindProgramDir() { return HostDirToDosForm(ProgramHostDir()); }

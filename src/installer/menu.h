@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "platform/text.h"
 
@@ -23,10 +22,9 @@ extern MenuState menu_state;
 void MenuPass();
 void DrawMenu();
 
-// The directory of the running program on the host, ending in '/'.
-std::string ProgramHostDir();
-// The same in the form the host game runs it: its DOS form under a mapped
-// drive (C:\HOOPALAY\), otherwise the host directory.
+// The directory of the running program in the form the host game runs it:
+// its DOS form under a mapped drive (C:\HOOPALAY\), otherwise the host
+// directory.
 Text FindProgramDir();
 
 // Lets the operator pick one character of `keys` (one per screen row from

@@ -22,8 +22,7 @@ constexpr const char* kAddonFiles[] = {
     "HOOPALAY.exe", "HOOPALAY.doc", "file_id.diz", "3rdparty.txt", "VEDADudu.exe", "VEDADudu.cfg",
 };
 
-}  // namespace
-
+// Erases one file, if it is there, with a line of progress.
 void DeleteWithNotice(const Text& name) {
   WriteCodes("  `0Deleting \"" + name + "\"....");
   WaitHundredths(kDeletePause);
@@ -32,6 +31,8 @@ void DeleteWithNotice(const Text& name) {
   // check ends the program with the report before "Ok!" is shown.
   WriteCodesLn("`%Ok!");
 }
+
+}  // namespace
 
 void RunUninstall() {
   ConGoto(1, 10);

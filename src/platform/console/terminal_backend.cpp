@@ -28,13 +28,14 @@ sigset_t WaitSignals() {
   return set;
 }
 
-}  // namespace
-
+// What a terminal too small for the 80 x 25 screen shows instead of it.
 std::string SizeNotice(const TerminalCaps& caps, WindowSize size) {
   return caps.reset_attributes + caps.clear_screen +
          "VEDADUDU needs a terminal of 80 x 25; this one is " + std::to_string(size.columns) +
          " x " + std::to_string(size.rows) + ".";
 }
+
+}  // namespace
 
 std::string CursorBelowText(const Screen& screen) {
   int row = kScreenRows;

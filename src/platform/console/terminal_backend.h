@@ -14,9 +14,6 @@
 
 namespace vedadudu {
 
-// What a terminal too small for the 80 x 25 screen shows instead of it.
-[[nodiscard]] std::string SizeNotice(const TerminalCaps& caps, WindowSize size);
-
 // Moves the cursor to column 1 of the row below the screen's last text
 // (scrolling once when that is the bottom row), where a shell prompt can follow.
 [[nodiscard]] std::string CursorBelowText(const Screen& screen);
