@@ -1,7 +1,6 @@
 #include "temp_dir.h"
 
-#include <stdlib.h>
-
+#include <cstdlib>  // mkdtemp
 #include <stdexcept>
 #include <system_error>
 
