@@ -7,8 +7,7 @@
 namespace vedadudu {
 
 // Puts every module back to its program-start state, including a noted and
-// not yet acted on signal. Files still open are not closed: a caller that
-// opened some closes them first.
+// not yet acted on signal.
 void ResetProgramState();
 
 }  // namespace vedadudu
