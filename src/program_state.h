@@ -7,7 +7,7 @@
 namespace vedadudu {
 
 // Puts every module back to its program-start state, including a noted and
-// not yet acted on signal.
+// not yet acted on signal; files the DOS module holds open are closed.
 void ResetProgramState();
 
 }  // namespace vedadudu
