@@ -15,14 +15,14 @@
 namespace vedadudu {
 namespace {
 
-void UseLordDir(const testing::TempDir& dir) {
+void UseLordDir(const test::TempDir& dir) {
   ResetProgramState();
   installer.LordDir = Text(dir.prefix());
 }
 
 void BM_InstallScan(benchmark::State& state) {
   const auto lines = static_cast<int>(state.range(0));
-  testing::TempDir dir;
+  test::TempDir dir;
   bench::MakeLordDir(dir.path(), lines, false);
   UseLordDir(dir);
   for (auto _ : state) {
@@ -35,7 +35,7 @@ void BM_InstallScan(benchmark::State& state) {
 
 void BM_UninstallRewrite(benchmark::State& state) {
   const auto lines = static_cast<int>(state.range(0));
-  testing::TempDir dir;
+  test::TempDir dir;
   const std::filesystem::path list = dir.path() / "3RDPARTY.DAT";
   const std::filesystem::path original = dir.path() / "ORIGINAL.DAT";
   bench::MakeLordDir(dir.path(), lines, true);

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace vedadudu::testing {
+namespace vedadudu::test {
 
 void InstallerTest::SetUp() {
   ProgramTest::SetUp();
@@ -47,4 +47,4 @@ std::string Dos(std::initializer_list<std::string_view> lines) {
   return out;
 }
 
-}  // namespace vedadudu::testing
+}  // namespace vedadudu::test

@@ -12,7 +12,7 @@
 #include "platform/program_end.h"
 #include "test_support.h"
 
-namespace vedadudu::testing {
+namespace vedadudu::test {
 
 class InstallerTest : public ProgramTest {
  protected:
@@ -57,4 +57,4 @@ class InstallerTest : public ProgramTest {
 // DOS text: each line followed by CR LF.
 std::string Dos(std::initializer_list<std::string_view> lines);
 
-}  // namespace vedadudu::testing
+}  // namespace vedadudu::test

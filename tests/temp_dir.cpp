@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace vedadudu::testing {
+namespace vedadudu::test {
 
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "vedadudu-test-XXXXXX").string();
@@ -22,4 +22,4 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace vedadudu::testing
+}  // namespace vedadudu::test

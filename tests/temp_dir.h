@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vedadudu::testing {
+namespace vedadudu::test {
 
 // A fresh directory under the system's temporary directory.
 class TempDir {
@@ -22,4 +22,4 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-}  // namespace vedadudu::testing
+}  // namespace vedadudu::test

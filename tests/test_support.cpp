@@ -5,7 +5,7 @@
 
 #include "platform/console/console.h"
 
-namespace vedadudu::testing {
+namespace vedadudu::test {
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -38,4 +38,4 @@ void ProgramTest::SetUp() {
 
 void ProgramTest::TearDown() { ResetProgramState(); }
 
-}  // namespace vedadudu::testing
+}  // namespace vedadudu::test

@@ -14,7 +14,7 @@
 #include "program_state.h"
 #include "temp_dir.h"
 
-namespace vedadudu::testing {
+namespace vedadudu::test {
 
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::string ReadFile(const std::filesystem::path& path);
@@ -33,4 +33,4 @@ class ProgramTest : public ::testing::Test {
   FakeClock clock;
 };
 
-}  // namespace vedadudu::testing
+}  // namespace vedadudu::test

@@ -13,11 +13,11 @@
 namespace vedadudu {
 namespace {
 
-using testing::ProgramTest;
-using testing::ReadFile;
-using testing::RowTrimmed;
-using testing::TempDir;
-using testing::WriteFile;
+using test::ProgramTest;
+using test::ReadFile;
+using test::RowTrimmed;
+using test::TempDir;
+using test::WriteFile;
 
 class FileProbesTest : public ProgramTest {
  protected:

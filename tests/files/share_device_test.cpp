@@ -17,10 +17,10 @@
 namespace vedadudu {
 namespace {
 
-using testing::ProgramTest;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test::ProgramTest;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 class ShareDeviceTest : public ProgramTest {
  protected:
@@ -145,7 +145,7 @@ TEST_F(ShareDeviceTest, LongNamesReachDosWhole) {
 }
 
 TEST_F(ShareDeviceTest, DeviceFailuresAreReported) {
-  testing::FaultyFileSystem faulty;
+  test::FaultyFileSystem faulty;
   file_system_state.Host = &faulty;
   WriteFile(dir.path() / "f.txt", WithCtrlZAt(300, {260}));
   const IoCheckOff check_off;

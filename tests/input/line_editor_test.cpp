@@ -17,8 +17,8 @@
 namespace vedadudu {
 namespace {
 
-using testing::ProgramTest;
-using testing::RowTrimmed;
+using test::ProgramTest;
+using test::RowTrimmed;
 
 // Keys for a field, keeping the screen as it stood before each key (an
 // extended key counts as one key), so that a test can look at every step.

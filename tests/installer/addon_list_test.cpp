@@ -5,12 +5,12 @@
 namespace vedadudu {
 namespace {
 
-using testing::Dos;
-using testing::ReadFile;
-using testing::RowTrimmed;
-using testing::WriteFile;
+using test::Dos;
+using test::ReadFile;
+using test::RowTrimmed;
+using test::WriteFile;
 
-class AddonListTest : public testing::InstallerTest {
+class AddonListTest : public test::InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();

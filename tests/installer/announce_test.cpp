@@ -5,9 +5,9 @@
 namespace vedadudu {
 namespace {
 
-using testing::Dos;
-using testing::ReadFile;
-using testing::WriteFile;
+using test::Dos;
+using test::ReadFile;
+using test::WriteFile;
 
 const std::string kNews = Dos({
     "  `0Read all about it, Read all about it!",
@@ -29,7 +29,7 @@ std::string NumberedLines(int from, int to) {
   return out;
 }
 
-class AnnounceTest : public testing::InstallerTest {
+class AnnounceTest : public test::InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();

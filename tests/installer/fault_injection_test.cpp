@@ -44,13 +44,13 @@ namespace vedadudu {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Dos;
-using testing::FaultyFileSystem;
-using testing::FsOp;
-using testing::FsOpName;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test::Dos;
+using test::FaultyFileSystem;
+using test::FsOp;
+using test::FsOpName;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -92,7 +92,7 @@ struct RunOutcome {
   DirSnapshot lord;
   bool fault_fired = false;
   std::string fault_path;
-  std::array<int, testing::kFsOpCount> calls{};
+  std::array<int, test::kFsOpCount> calls{};
   std::vector<std::size_t> write_sizes;
 };
 
@@ -100,7 +100,7 @@ struct RunOutcome {
 // onto the next row still reads as one text.
 std::string ScreenText() {
   std::string text;
-  for (int row = 1; row <= kScreenRows; ++row) text += testing::RowText(row);
+  for (int row = 1; row <= kScreenRows; ++row) text += test::RowText(row);
   return text;
 }
 
@@ -167,7 +167,7 @@ RunOutcome RunFlow(const FlowCase& flow, const std::function<void(FaultyFileSyst
   run.lord = Snapshot(lord);
   run.fault_fired = faulty.fault_fired();
   run.fault_path = faulty.fault_path();
-  for (std::size_t k = 0; k < testing::kFsOpCount; ++k) run.calls[k] = faulty.calls(FsOp(k));
+  for (std::size_t k = 0; k < test::kFsOpCount; ++k) run.calls[k] = faulty.calls(FsOp(k));
   run.write_sizes = faulty.write_sizes();
   EXPECT_EQ(run.addon.twice, "") << "two files of one name";
   EXPECT_EQ(run.lord.twice, "") << "two files of one name";
@@ -515,7 +515,7 @@ FlowCase UninstallWithAutoDeletion() {
 // entry in 3RDPARTY.DAT, some of the news in LOGNOW.TXT), and a failed write
 // of VEDADUDU.CFG, which used to be emptied first, lost the remembered
 // directory.
-class FaultFixesTest : public testing::ProgramTest {
+class FaultFixesTest : public test::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();

@@ -8,14 +8,14 @@
 namespace vedadudu {
 namespace {
 
-using testing::Dos;
-using testing::ReadFile;
-using testing::RowTrimmed;
-using testing::WriteFile;
+using test::Dos;
+using test::ReadFile;
+using test::RowTrimmed;
+using test::WriteFile;
 
 const std::string kHostList = Dos({"; LORD's list", "C:\\DOORS\\OTHER.EXE *", "`2Other `0Place"});
 
-class FlowsTest : public testing::InstallerTest {
+class FlowsTest : public test::InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();

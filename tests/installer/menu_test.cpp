@@ -8,8 +8,8 @@
 namespace vedadudu {
 namespace {
 
-using testing::RowTrimmed;
-using MenuTest = testing::InstallerTest;
+using test::RowTrimmed;
+using MenuTest = test::InstallerTest;
 
 TEST_F(MenuTest, DrawsTheSevenLinesFromRowThree) {
   installer.ProgramDir = "/opt/hoopalay/";

@@ -22,11 +22,11 @@ namespace vedadudu {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::Dos;
-using testing::FaultyFileSystem;
-using testing::FsOp;
-using testing::ReadFile;
-using testing::WriteFile;
+using test::Dos;
+using test::FaultyFileSystem;
+using test::FsOp;
+using test::ReadFile;
+using test::WriteFile;
 
 // Passes keys through from the script until read number `at` (from 1),
 // which a signal interrupts.
@@ -76,7 +76,7 @@ const std::string kHostList = Dos({"; LORD's list", "C:\\DOORS\\OTHER.EXE *", "`
 const std::string kNews = Dos({"  `2The news"});
 const std::string kBar = Dos({"  `%Zirov:", "  `0Hello."});
 
-class SignalsTest : public testing::InstallerTest, public ::testing::WithParamInterface<int> {
+class SignalsTest : public test::InstallerTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();

@@ -14,8 +14,8 @@
 namespace vedadudu {
 namespace {
 
-using testing::ProgramTest;
-using testing::RowTrimmed;
+using test::ProgramTest;
+using test::RowTrimmed;
 
 using WriterTest = ProgramTest;
 

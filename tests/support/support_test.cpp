@@ -8,7 +8,7 @@
 namespace vedadudu {
 namespace {
 
-using SupportTest = testing::ProgramTest;
+using SupportTest = test::ProgramTest;
 
 TEST_F(SupportTest, ClockReadsTheTimeOfDay) {
   std::int32_t t = -1;

@@ -8,8 +8,8 @@
 namespace vedadudu {
 namespace {
 
-using testing::RowTrimmed;
-using ConsoleTest = testing::ProgramTest;
+using test::RowTrimmed;
+using ConsoleTest = test::ProgramTest;
 
 TEST_F(ConsoleTest, WritesWrapAfterColumn80) {
   ConWrite(std::string(80, 'x'));

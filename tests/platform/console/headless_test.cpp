@@ -53,7 +53,7 @@ class Pipe {
   int write_ = -1;
 };
 
-class HeadlessTest : public testing::ProgramTest {};
+class HeadlessTest : public test::ProgramTest {};
 
 TEST_F(HeadlessTest, EachInputByteIsOneKeyAndTheEndOfInputIsFinal) {
   Pipe in;

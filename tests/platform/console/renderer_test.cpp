@@ -278,7 +278,7 @@ TEST_F(RendererTest, LastScreenAsColouredLines) {
   EXPECT_EQ(RenderLastScreen(Screen{}, caps), "");
 }
 
-class RendererMenuTest : public testing::ProgramTest {};
+class RendererMenuTest : public test::ProgramTest {};
 
 void Coloured(int c, std::string_view text) {
   ConSetColor(c);

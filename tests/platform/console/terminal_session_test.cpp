@@ -74,7 +74,7 @@ class Pty {
   int terminal_ = -1;
 };
 
-class TerminalSessionTest : public testing::ProgramTest {
+class TerminalSessionTest : public test::ProgramTest {
  protected:
   std::unique_ptr<TerminalBackend> Open() {
     auto session = TerminalSession::Start(pty.terminal(), pty.terminal(), XtermDescription());

@@ -7,9 +7,9 @@
 namespace vedadudu {
 namespace {
 
-using testing::ProgramTest;
-using testing::TempDir;
-using testing::WriteFile;
+using test::ProgramTest;
+using test::TempDir;
+using test::WriteFile;
 
 class DosNamesTest : public ProgramTest {
  protected:

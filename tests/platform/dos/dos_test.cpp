@@ -12,10 +12,10 @@
 namespace vedadudu {
 namespace {
 
-using testing::ProgramTest;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using test::ProgramTest;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 class DosTest : public ProgramTest {
  protected:
@@ -101,7 +101,7 @@ TEST_F(DosTest, CreateEmptiesAndRenameMoves) {
 }
 
 TEST_F(DosTest, ShortWriteAndFullDiskAre101) {
-  testing::FaultyFileSystem faulty;
+  test::FaultyFileSystem faulty;
   file_system_state.Host = &faulty;
   std::uint16_t h = dos::kNoHandle;
   ASSERT_EQ(dos::Create(Name("a.txt"), h), DosError::kNone);

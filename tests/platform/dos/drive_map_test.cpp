@@ -7,10 +7,10 @@
 namespace vedadudu {
 namespace {
 
-using testing::TempDir;
-using testing::WriteFile;
+using test::TempDir;
+using test::WriteFile;
 
-class DriveMapTest : public testing::ProgramTest {
+class DriveMapTest : public test::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();

@@ -20,7 +20,7 @@
 
 #include "platform/dos/file_system.h"
 
-namespace vedadudu::testing {
+namespace vedadudu::test {
 
 // The kinds of call of the file-system seam.
 enum class FsOp {
@@ -192,4 +192,4 @@ class FaultyFileSystem final : public FileSystem {
   std::string fault_path_;
 };
 
-}  // namespace vedadudu::testing
+}  // namespace vedadudu::test

@@ -14,11 +14,11 @@
 namespace vedadudu {
 namespace {
 
-using testing::ProgramTest;
-using testing::ReadFile;
-using testing::RowTrimmed;
-using testing::TempDir;
-using testing::WriteFile;
+using test::ProgramTest;
+using test::ReadFile;
+using test::RowTrimmed;
+using test::TempDir;
+using test::WriteFile;
 
 class TextFileTest : public ProgramTest {
  protected:
@@ -287,7 +287,7 @@ TEST_F(TextFileTest, NothingHappensWhileAnErrorIsPending) {
 }
 
 TEST_F(TextFileTest, FailedWritesAndClosesAreNotLost) {
-  testing::FaultyFileSystem faulty;
+  test::FaultyFileSystem faulty;
   file_system_state.Host = &faulty;
   {
     TextRec f;
