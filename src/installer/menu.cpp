@@ -13,6 +13,7 @@
 #include "output/writer.h"
 #include "platform/ascii.h"
 #include "platform/console/console.h"
+#include "platform/dos/dos_name_rules.h"
 #include "platform/dos/drive_map.h"
 #include "platform/program_end.h"
 #include "platform/program_path.h"
@@ -35,11 +36,17 @@ void EraseMark() {
   ConWriteChar(ascii::kSpace);
 }
 
-// Bad drive settings are shown once, before the menu, and wait for a key so
-// the operator reads them; the program goes on without those drives.
+// Bad drive settings, and an entry the host could not run, are shown once,
+// before the menu, and wait for a key so the operator reads them; the
+// program goes on. The messages name Linux paths, which may hold a
+// backquote: they are drawn as they are, not as colour codes.
 void ReportDriveSettings(const std::vector<std::string>& messages) {
   if (messages.empty()) return;
-  for (const std::string& message : messages) WriteCodesLn("`@" + Text(message));
+  for (const std::string& message : messages) {
+    WriteCodes("`@");
+    ConWrite(Text(message).view());
+    ConWriteLn();
+  }
   PauseMore();
   ConWriteLn();
   ConSetColor(Screen::kStartAttribute & 15);
@@ -65,7 +72,12 @@ void BlankLine() { WriteCodesLn(""); }
 void RunProgram() {
   InitSupport();
   const char* home = std::getenv("HOME");
-  ReportDriveSettings(LoadDriveMap(environ, ProgramHostDir(), home != nullptr ? home : ""));
+  std::vector<std::string> messages =
+      LoadDriveMap(environ, ProgramHostDir(), home != nullptr ? home : "");
+  for (std::string& line : CheckEntryDirectory(ProgramHostDir(), "HOOPALAY.EXE", "*")) {
+    messages.push_back(std::move(line));
+  }
+  ReportDriveSettings(messages);
   WriteCodesLn("loading..");
   SaveScreen();
   installer.ProgramDir = FindProgramDir();

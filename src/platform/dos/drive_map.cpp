@@ -1,8 +1,14 @@
 #include "platform/dos/drive_map.h"
 
+#include <pwd.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "platform/ascii.h"
+#include "platform/dos/dosbox_conf.h"
 #include "platform/dos/file_system.h"
 
 namespace vedadudu {
@@ -12,6 +18,9 @@ DriveMapState drive_map_state;
 namespace {
 
 constexpr std::string_view kDosemuDriveC = "/.dosemu/drive_c";
+// Where Debian's dosbox (0.74-3) keeps the configuration it creates on its
+// first start and reads when it is given none.
+constexpr std::string_view kDosboxUserConf = "/.dosbox/dosbox-0.74-3.conf";
 
 // The resolved directory without its final '/', or false when `path` names
 // no directory.
@@ -40,26 +49,129 @@ int DriveIndex(char letter) {
   return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
+enum class ConfRead { kRead, kMissing, kUnreadable, kTooLarge };
+
+// A configuration file is a few kilobytes; anything this large is not one.
+constexpr std::int64_t kConfMaxBytes = 1 << 20;
+
+// Reads a whole regular file through the file-system seam; a directory, a
+// device or a pipe is refused before it is opened.
+ConfRead ReadConfiguration(const std::string& path, std::string& text) {
+  FileSystem& fs = CurrentFileSystem();
+  FileStatus status;
+  const int stat_result = fs.Stat(path, status);
+  if (stat_result == -ENOENT || stat_result == -ENOTDIR) return ConfRead::kMissing;
+  if (stat_result != 0 || !status.is_regular) return ConfRead::kUnreadable;
+  if (status.size > kConfMaxBytes) return ConfRead::kTooLarge;
+  const int fd = fs.Open(path, OpenAccess::kRead, false);
+  if (fd < 0) return ConfRead::kUnreadable;
+  ConfRead result = ConfRead::kRead;
+  std::array<char, 4096> buffer{};
+  for (;;) {
+    const std::int64_t n = fs.Read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      result = ConfRead::kUnreadable;
+      break;
+    }
+    if (n == 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+    if (static_cast<std::int64_t>(text.size()) > kConfMaxBytes) {
+      result = ConfRead::kTooLarge;
+      break;
+    }
+  }
+  fs.Close(fd);
+  return result;
+}
+
+// The home directory of another user, as dosbox finds it for ~user.
+std::optional<std::string> HomeOfUser(const std::string& user) {
+  std::array<char, 4096> buffer{};
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+      found == nullptr || found->pw_dir == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(found->pw_dir);
+}
+
+// The drives that the dosbox configuration `path` mounts, for the letters
+// not set explicitly. `shown` names the file in messages. A missing file is
+// reported only when it was asked for (`required`).
+void MountDosboxDrives(const std::string& path, const std::string& shown, bool required,
+                       const std::array<bool, 26>& set_explicitly, std::string_view home,
+                       std::vector<std::string>& messages) {
+  std::string text;
+  switch (ReadConfiguration(path, text)) {
+    case ConfRead::kMissing:
+      if (required) messages.push_back(shown + " is not a file: no drives are taken from it.");
+      return;
+    case ConfRead::kUnreadable:
+      messages.push_back(shown + " cannot be read: no drives are taken from it.");
+      return;
+    case ConfRead::kTooLarge:
+      messages.push_back(shown +
+                         " is larger than a dosbox configuration can be: no drives are "
+                         "taken from it.");
+      return;
+    case ConfRead::kRead:
+      break;
+  }
+  const HomeLookup home_of = [&home](std::string_view user) -> std::optional<std::string> {
+    if (user.empty()) {
+      if (home.empty()) return std::nullopt;
+      return std::string(home);
+    }
+    return HomeOfUser(std::string(user));
+  };
+  for (const DosboxMount& mount : ParseDosboxMounts(text, home_of)) {
+    const int drive = mount.Drive - 'A';
+    if (set_explicitly[static_cast<std::size_t>(drive)]) continue;
+    const std::string where = path + " line " + std::to_string(mount.Line) + ", " + mount.Command;
+    const std::string unmapped = std::string(1, mount.Drive) + ": is left unmapped.";
+    if (mount.Path.empty() || mount.Path[0] != '/') {
+      messages.push_back(where + ": the directory depends on where dosbox starts: drive " +
+                         unmapped + " Set " + std::string(kDriveVariablePrefix) + mount.Drive +
+                         " for it.");
+      continue;
+    }
+    std::string root;
+    if (!ResolveDirectory(mount.Path, root)) {
+      messages.push_back(where + ": " + mount.Path + " is not a directory: drive " + unmapped);
+      continue;
+    }
+    Map(drive, root);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> LoadDriveMap(const char* const* environment, std::string_view program_dir,
                                       std::string_view home) {
   drive_map_state = DriveMapState{};
   std::vector<std::string> messages;
+  std::array<bool, 26> set_explicitly{};
   bool any_set = false;
+  std::optional<std::string> dosbox_conf;
   for (const char* const* entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view setting(*entry);
-    if (setting.substr(0, kDriveVariablePrefix.size()) != kDriveVariablePrefix) continue;
     const std::size_t equals = setting.find('=');
     if (equals == std::string_view::npos) continue;
     const std::string_view name = setting.substr(0, equals);
     const std::string value(setting.substr(equals + 1));
+    if (name == kDosboxConfVariable) {
+      dosbox_conf = value;
+      continue;
+    }
+    if (name.substr(0, kDriveVariablePrefix.size()) != kDriveVariablePrefix) continue;
     const std::string_view letter = name.substr(kDriveVariablePrefix.size());
     if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') {
       messages.push_back(std::string(name) + " is not a drive: the letter must be one of A to Z.");
       continue;
     }
     any_set = true;
+    set_explicitly[static_cast<std::size_t>(letter[0] - 'A')] = true;
     std::string root;
     if (!ResolveDirectory(value, root)) {
       messages.push_back(std::string(name) + "=" + value + " is not a directory: drive " +
@@ -68,12 +180,22 @@ std::vector<std::string> LoadDriveMap(const char* const* environment, std::strin
     }
     Map(letter[0] - 'A', root);
   }
+  if (dosbox_conf) {
+    MountDosboxDrives(*dosbox_conf, std::string(kDosboxConfVariable) + "=" + *dosbox_conf, true,
+                      set_explicitly, home, messages);
+    return messages;
+  }
   if (!any_set && !home.empty()) {
     std::string drive_c;
     if (ResolveDirectory(std::string(home) + std::string(kDosemuDriveC), drive_c) &&
         (Under(program_dir, drive_c) || program_dir == drive_c + "/")) {
       Map('C' - 'A', drive_c);
+      return messages;
     }
+  }
+  if (!home.empty()) {
+    const std::string user_conf = std::string(home) + std::string(kDosboxUserConf);
+    MountDosboxDrives(user_conf, user_conf, false, set_explicitly, home, messages);
   }
   return messages;
 }
@@ -85,7 +207,7 @@ std::string DriveRoot(char drive_letter) {
   return drive_map_state.Roots[static_cast<std::size_t>(drive)] + "/";
 }
 
-std::string HostDirToDosForm(std::string_view host_dir) {
+char DriveHolding(std::string_view host_dir, std::string_view& below) {
   int best = -1;
   for (int drive = 0; drive < 26; ++drive) {
     const auto d = static_cast<std::size_t>(drive);
@@ -97,11 +219,17 @@ std::string HostDirToDosForm(std::string_view host_dir) {
       best = drive;
     }
   }
-  if (best < 0) return std::string(host_dir);
-  std::string dos(1, static_cast<char>('A' + best));
+  if (best < 0) return 0;
+  below = host_dir.substr(drive_map_state.Roots[static_cast<std::size_t>(best)].size() + 1);
+  return static_cast<char>('A' + best);
+}
+
+std::string HostDirToDosForm(std::string_view host_dir) {
+  std::string_view rest;
+  const char drive = DriveHolding(host_dir, rest);
+  if (drive == 0) return std::string(host_dir);
+  std::string dos(1, drive);
   dos += ":\\";
-  const std::string_view rest =
-      host_dir.substr(drive_map_state.Roots[static_cast<std::size_t>(best)].size() + 1);
   for (const char c : rest) {
     if (c == '/') {
       if (dos.back() != '\\') dos += '\\';

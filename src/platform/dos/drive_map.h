@@ -1,11 +1,21 @@
 // DOS drive letters onto Linux directories.
 //
 // LORD and the add-on run inside a DOS emulator that maps drive letters onto
-// Linux directories (dosemu2's C: is ~/.dosemu/drive_c, further drives come
-// from lredir; dosbox has mount). VEDADUDU_DRIVE_C=/home/bbs/.dosemu/drive_c
-// says the same to this program, one variable per letter A to Z. When none is
-// set and the program's own directory lies under $HOME/.dosemu/drive_c, that
-// directory is C:, as dosemu2 has it.
+// Linux directories: dosemu2's C: is ~/.dosemu/drive_c (further drives come
+// from lredir), dosbox mounts its drives in its configuration's [autoexec]
+// section. This program learns the same map, in this order:
+//
+//   1. VEDADUDU_DRIVE_C=/home/bbs/.dosemu/drive_c, one variable per letter A
+//      to Z. Each wins for its letter over anything read from a file.
+//   2. VEDADUDU_DOSBOX_CONF=FILE: the drives that dosbox configuration
+//      mounts (platform/dos/dosbox_conf.h).
+//   3. Otherwise, when no drive variable is set and the program's own
+//      directory lies under $HOME/.dosemu/drive_c, that directory is C:, as
+//      dosemu2 has it. dosemu2 keeps its other drives in a configuration
+//      language of its own (conditions, loops, shell commands), which is not
+//      read.
+//   4. Otherwise the drives of the user's own dosbox configuration,
+//      $HOME/.dosbox/dosbox-0.74-3.conf, when there is one.
 //
 // Without any mapping every drive letter stands for the root of the file
 // system. Once a letter is mapped, a letter that is not is "path not found".
@@ -19,6 +29,7 @@
 namespace vedadudu {
 
 inline constexpr std::string_view kDriveVariablePrefix = "VEDADUDU_DRIVE_";
+inline constexpr std::string_view kDosboxConfVariable = "VEDADUDU_DOSBOX_CONF";
 
 struct DriveMapState {
   // The host directory of each drive A to Z, resolved and without a final
@@ -39,6 +50,11 @@ std::vector<std::string> LoadDriveMap(const char* const* environment, std::strin
 // The host directory, ending in '/', that a drive letter stands for; the
 // empty string for a letter that is not mapped while others are.
 std::string DriveRoot(char drive_letter);
+
+// The mapped drive whose directory holds `host_dir` (ending in '/') most
+// closely, and in `below` the part of host_dir under that directory ("" for
+// the directory itself, otherwise ending in '/'); 0 when no drive holds it.
+char DriveHolding(std::string_view host_dir, std::string_view& below);
 
 // A host directory (ending in '/') in the form the host game runs it: under a
 // mapped drive, the letter, a colon and the components upper-cased and joined
