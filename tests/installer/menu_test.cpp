@@ -1,15 +1,45 @@
 #include "installer/menu.h"
 
+#include <cstdlib>
+#include <optional>
+
 #include "installer_test_support.h"
 #include "platform/ascii.h"
 #include "platform/console/console.h"
 #include "platform/program_path.h"
+#include "support/support.h"
 
 namespace vedadudu {
 namespace {
 
 using test::RowTrimmed;
 using MenuTest = test::InstallerTest;
+
+// Environment variables set for one test and put back afterwards.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> settings) {
+    for (auto& [name, value] : settings) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, old] : saved_) {
+      if (old) {
+        setenv(name.c_str(), old->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
 
 TEST_F(MenuTest, DrawsTheSevenLinesFromRowThree) {
   installer.ProgramDir = "/opt/hoopalay/";
@@ -132,6 +162,32 @@ TEST_F(MenuTest, EscRedrawsAndTheMarkStaysWhereItWas) {
   EXPECT_EQ(console.Model.CharAt(1, 6), ascii::kCheckMark);
   EXPECT_EQ(RowTrimmed(9), "  Current Directory is " + addon_.string() + "/.");
   EXPECT_EQ(console.Model.shape, CursorShape::kHidden);
+}
+
+TEST_F(MenuTest, AnEntryTheHostCannotRunIsWarnedOfBeforeLoading) {
+  const std::filesystem::path drive_c = tree_.path() / "drive_c";
+  const std::filesystem::path dir = drive_c / "doors" / "hoopalay-1.0";
+  std::filesystem::create_directories(dir);
+  const ScopedEnvironment environment(
+      {{"VEDADUDU_DRIVE_C", drive_c.string()}, {"HOME", tree_.path().string()}});
+  program_path_state.PathOverride = (dir / "vedadudu").string();
+  keys.Type("x");  // the key for <MORE>; then the keys run out at the menu
+  const auto end = Run([] { RunProgram(); });
+  program_path_state = ProgramPathState{};
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, EndKind::kInputEnded);
+  EXPECT_EQ(RowTrimmed(9), "  Current Directory is C:\\DOORS\\HOOPALAY-1.0\\.");
+
+  RestoreScreen();  // the screen saved after "loading.."
+  EXPECT_EQ(RowTrimmed(1), "The host cannot run an entry naming C:\\DOORS\\HOOPALAY-1.0\\:");
+  EXPECT_EQ(RowTrimmed(2), "  \"hoopalay-1.0\" has more than 8 characters before its dot.");
+  EXPECT_EQ(RowTrimmed(3),
+            "Rename the directory to a DOS name, or make it a drive of the emulator and set");
+  EXPECT_EQ(RowTrimmed(4), "  VEDADUDU_DRIVE_X=" + dir.string());
+  EXPECT_EQ(RowTrimmed(5), "which makes the entry X:\\HOOPALAY.EXE *");
+  EXPECT_EQ(RowTrimmed(6), "");  // where <MORE> stood
+  EXPECT_EQ(RowTrimmed(7), "loading..");
+  EXPECT_EQ(console.Model.AttrAt(1, 1), MakeAttribute(colour::kLightRed, 0, false));
 }
 
 }  // namespace

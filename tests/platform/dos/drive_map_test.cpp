@@ -90,5 +90,94 @@ TEST_F(DriveMapTest, BadSettingsAreReportedAndLeftUnmapped) {
   EXPECT_EQ(DriveRoot('E'), "");
 }
 
+class DosboxDrivesTest : public DriveMapTest {
+ protected:
+  void SetUp() override {
+    DriveMapTest::SetUp();
+    home_ = tree.path().string() + "/home";
+    for (const char* dir : {"conf_c", "user_c", "home/.dosbox", "home/.dosemu/drive_c/hoopalay"}) {
+      std::filesystem::create_directories(tree.path() / dir);
+    }
+    conf_ = tree.path().string() + "/dosbox.conf";
+    WriteFile(conf_,
+              "[autoexec]\nmount c " + tree.path().string() + "/conf_c\nmount d \"" + D() + "\"\n");
+    WriteFile(home_ + "/.dosbox/dosbox-0.74-3.conf",
+              "[autoexec]\n# the user's own\nmount c ~/../user_c\n");
+  }
+  std::string home_;
+  std::string conf_;
+};
+
+TEST_F(DosboxDrivesTest, WhichSettingWins) {
+  const std::string dosemu_program = home_ + "/.dosemu/drive_c/hoopalay/";
+  const std::string dosemu_c = home_ + "/.dosemu/drive_c/";
+  const std::string conf_c = tree.path().string() + "/conf_c/";
+  const std::string user_c = tree.path().string() + "/user_c/";
+  struct Case {
+    const char* name;
+    std::vector<std::string> settings;
+    std::string program_dir;
+    std::string c, d;
+  };
+  const Case cases[] = {
+      {"a drive variable wins over the configuration it names",
+       {"VEDADUDU_DRIVE_C=" + C(), "VEDADUDU_DOSBOX_CONF=" + conf_},
+       "/opt/hoopalay/",
+       C() + "/",
+       D() + "/"},
+      {"the named configuration wins over dosemu2's drive_c",
+       {"VEDADUDU_DOSBOX_CONF=" + conf_},
+       dosemu_program,
+       conf_c,
+       D() + "/"},
+      {"dosemu2's drive_c wins over the user's own dosbox configuration",
+       {},
+       dosemu_program,
+       dosemu_c,
+       ""},
+      {"the user's own dosbox configuration, when nothing else is said",
+       {},
+       "/opt/hoopalay/",
+       user_c,
+       ""},
+      {"a drive variable turns dosemu2's default off, not the user's dosbox configuration",
+       {"VEDADUDU_DRIVE_D=" + D()},
+       dosemu_program,
+       user_c,
+       D() + "/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(Load(c.settings, c.program_dir, home_).empty()) << c.name;
+    EXPECT_EQ(DriveRoot('C'), c.c) << c.name;
+    EXPECT_EQ(DriveRoot('D'), c.d) << c.name;
+  }
+}
+
+TEST_F(DosboxDrivesTest, BadMountsAndUnreadableConfigurationsAreReported) {
+  const std::string missing = tree.path().string() + "/missing";
+  WriteFile(conf_,
+            "[autoexec]\r\nmount c " + C() + "\r\nmount e " + missing + "\r\nmount f ..\\dos\r\n");
+  const auto messages = Load({"VEDADUDU_DOSBOX_CONF=" + conf_}, "/opt/hoopalay/", home_);
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          conf_ + " line 3, mount e " + missing + ": " + missing +
+                              " is not a directory: drive E: is left unmapped.",
+                          conf_ + " line 4, mount f ..\\dos: the directory depends on where "
+                                  "dosbox starts: drive F: is left unmapped. Set "
+                                  "VEDADUDU_DRIVE_F for it.",
+                      }));
+  EXPECT_EQ(DriveRoot('C'), C() + "/");
+
+  // A named file that is missing or not a file gives no drives; the user's
+  // own configuration is not read in its place.
+  for (const std::string& named : {missing, tree.path().string()}) {
+    const auto reports = Load({"VEDADUDU_DOSBOX_CONF=" + named}, "/opt/hoopalay/", home_);
+    ASSERT_EQ(reports.size(), 1U) << named;
+    EXPECT_EQ(reports[0], "VEDADUDU_DOSBOX_CONF=" + named +
+                              (named == missing ? " is not a file" : " cannot be read") +
+                              ": no drives are taken from it.");
+    EXPECT_FALSE(drive_map_state.Active) << named;
+  }
+}
+
 }  // namespace
 }  // namespace vedadudu
