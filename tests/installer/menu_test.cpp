@@ -18,8 +18,8 @@ using MenuTest = test::InstallerTest;
 // Environment variables set for one test and put back afterwards.
 class ScopedEnvironment {
  public:
-  explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> settings) {
-    for (auto& [name, value] : settings) {
+  explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& settings) {
+    for (const auto& [name, value] : settings) {
       const char* old = std::getenv(name.c_str());
       saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
       setenv(name.c_str(), value.c_str(), 1);

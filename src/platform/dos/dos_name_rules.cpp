@@ -150,7 +150,7 @@ std::vector<std::string> CheckEntryDirectory(std::string_view host_dir, std::str
     if (linux_dir.size() > 1) linux_dir.pop_back();
     report.push_back("The host cannot run an entry naming " + dos_dir + ":");
     report.insert(report.end(), faults.begin(), faults.end());
-    report.push_back(
+    report.emplace_back(
         "Rename the directory to a DOS name, or make it a drive of the emulator and set");
     report.push_back("  " + std::string(kDriveVariablePrefix) + "X=" + linux_dir);
     report.push_back("which makes the entry X:\\" + entry);

@@ -54,7 +54,7 @@ constexpr std::array<std::string_view, 5> kOptionsWithValue = {"-t", "-size", "-
 char DriveOfWord(std::string_view word) {
   if (word.empty() || word.size() > 2 || (word.size() == 2 && word[1] != ':')) return 0;
   const char letter = ascii::UpCase(word[0]);
-  return letter >= 'A' && letter <= 'Z' ? letter : 0;
+  return letter >= 'A' && letter <= 'Z' ? letter : '\0';
 }
 
 std::optional<std::string> ExpandHome(const std::string& path, const HomeLookup& home_of) {
@@ -110,7 +110,7 @@ std::vector<DosboxMount> ParseDosboxMounts(std::string_view conf, const HomeLook
         arguments.push_back(word);
       }
     }
-    const char drive = arguments.empty() ? 0 : DriveOfWord(arguments[0]);
+    const char drive = arguments.empty() ? '\0' : DriveOfWord(arguments[0]);
     if (drive == 0) continue;
     const auto mounted = std::find_if(mounts.begin(), mounts.end(),
                                       [&](const DosboxMount& m) { return m.Drive == drive; });

@@ -128,17 +128,25 @@ void MountDosboxDrives(const std::string& path, const std::string& shown, bool r
   for (const DosboxMount& mount : ParseDosboxMounts(text, home_of)) {
     const int drive = mount.Drive - 'A';
     if (set_explicitly[static_cast<std::size_t>(drive)]) continue;
-    const std::string where = path + " line " + std::to_string(mount.Line) + ", " + mount.Command;
-    const std::string unmapped = std::string(1, mount.Drive) + ": is left unmapped.";
+    std::string message = path + " line " + std::to_string(mount.Line) + ", " + mount.Command;
     if (mount.Path.empty() || mount.Path[0] != '/') {
-      messages.push_back(where + ": the directory depends on where dosbox starts: drive " +
-                         unmapped + " Set " + std::string(kDriveVariablePrefix) + mount.Drive +
-                         " for it.");
+      message += ": the directory depends on where dosbox starts: drive ";
+      message += mount.Drive;
+      message += ": is left unmapped. Set ";
+      message += kDriveVariablePrefix;
+      message += mount.Drive;
+      message += " for it.";
+      messages.push_back(std::move(message));
       continue;
     }
     std::string root;
     if (!ResolveDirectory(mount.Path, root)) {
-      messages.push_back(where + ": " + mount.Path + " is not a directory: drive " + unmapped);
+      message += ": ";
+      message += mount.Path;
+      message += " is not a directory: drive ";
+      message += mount.Drive;
+      message += ": is left unmapped.";
+      messages.push_back(std::move(message));
       continue;
     }
     Map(drive, root);

@@ -68,11 +68,11 @@ class EntryDirectoryTest : public testing::ProgramTest {
     ASSERT_TRUE(LoadDriveMap(environment, "/", "").empty());
   }
   // Makes the directory (relative to C:) and returns it with its final '/'.
-  std::string Dir(const std::string& below) const {
+  [[nodiscard]] std::string Dir(const std::string& below) const {
     std::filesystem::create_directories(root_ + "/" + below);
     return root_ + "/" + below + "/";
   }
-  std::vector<std::string> Check(const std::string& dir) const {
+  [[nodiscard]] std::vector<std::string> Check(const std::string& dir) const {
     return CheckEntryDirectory(dir, "HOOPALAY.EXE", "*");
   }
   TempDir tree_;
@@ -92,7 +92,7 @@ TEST_F(EntryDirectoryTest, DosNamesPass) {
 TEST_F(EntryDirectoryTest, ANameDosCannotTakeIsReportedWithTheWaysOut) {
   const std::string dir = Dir("door games/hoopalay-1.0");
   const std::vector<std::string> expected = {
-      "The host cannot run an entry naming C:\\DOOR GAMES\\HOOPALAY-1.0\\:",
+      R"(The host cannot run an entry naming C:\DOOR GAMES\HOOPALAY-1.0\:)",
       "  \"door games\" holds a character DOS refuses in a name: a space.",
       "  \"hoopalay-1.0\" has more than 8 characters before its dot.",
       "Rename the directory to a DOS name, or make it a drive of the emulator and set",
@@ -104,7 +104,7 @@ TEST_F(EntryDirectoryTest, ANameDosCannotTakeIsReportedWithTheWaysOut) {
 
 TEST_F(EntryDirectoryTest, NamesThatDifferOnlyInCase) {
   const std::string dir = Dir("doors/hoopalay");
-  Dir("DOORS");
+  std::filesystem::create_directories(root_ + "/DOORS");
   const auto report = Check(dir);
   ASSERT_EQ(report.size(), 5U);
   EXPECT_EQ(report[1],
