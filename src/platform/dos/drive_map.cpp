@@ -49,6 +49,22 @@ int DriveIndex(char letter) {
   return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
+// Owns a descriptor of the file system and closes it when it goes.
+class OpenFile {
+ public:
+  OpenFile(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) fs_.Close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  [[nodiscard]] int fd() const { return fd_; }
+
+ private:
+  FileSystem& fs_;
+  int fd_;
+};
+
 enum class ConfRead { kRead, kMissing, kUnreadable, kTooLarge };
 
 // A configuration file is a few kilobytes; anything this large is not one.
@@ -63,25 +79,18 @@ ConfRead ReadConfiguration(const std::string& path, std::string& text) {
   if (stat_result == -ENOENT || stat_result == -ENOTDIR) return ConfRead::kMissing;
   if (stat_result != 0 || !status.is_regular) return ConfRead::kUnreadable;
   if (status.size > kConfMaxBytes) return ConfRead::kTooLarge;
-  const int fd = fs.Open(path, OpenAccess::kRead, false);
+  const OpenFile file(fs, fs.Open(path, OpenAccess::kRead, false));
+  const int fd = file.fd();
   if (fd < 0) return ConfRead::kUnreadable;
-  ConfRead result = ConfRead::kRead;
   std::array<char, 4096> buffer{};
   for (;;) {
     const std::int64_t n = fs.Read(fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      result = ConfRead::kUnreadable;
-      break;
-    }
-    if (n == 0) break;
+    if (n < 0) return ConfRead::kUnreadable;
+    if (n == 0) return ConfRead::kRead;
     text.append(buffer.data(), static_cast<std::size_t>(n));
-    if (static_cast<std::int64_t>(text.size()) > kConfMaxBytes) {
-      result = ConfRead::kTooLarge;
-      break;
-    }
+    // The file may have grown since it was looked at.
+    if (static_cast<std::int64_t>(text.size()) > kConfMaxBytes) return ConfRead::kTooLarge;
   }
-  fs.Close(fd);
-  return result;
 }
 
 // The home directory of another user, as dosbox finds it for ~user.
