@@ -33,9 +33,12 @@ DosNameFault CheckDosName(std::string_view name);
 // The path a DOS program can make its current directory: at most 63
 // characters after the drive's "X:\", the separating backslashes counted.
 // DOS keeps the current directory as "X:\", those 63 and a closing NUL in 67
-// bytes, and INT 21h function 47h hands it out in 64. With an 8.3 file name
-// the full name then stays within 79 characters, and an entry of it with its
-// arguments well within the 126 of a DOS command line.
+// bytes, INT 21h function 47h hands it out without the "X:\" in 64, and
+// MKDIR refuses a deeper path; with its final backslash the directory is the
+// 67 characters the DOS manuals give as the longest path. With an 8.3 file
+// name the full name then stays within 79 characters, and the entry with its
+// arguments well within the 126 characters of a DOS command line, so those
+// two need no check of their own.
 inline constexpr std::size_t kDosDirectoryPathMax = 63;
 
 // The operator's report when the host, running DOS in an emulator, cannot
