@@ -10,6 +10,7 @@
 #include "platform/ascii.h"
 #include "platform/dos/dosbox_conf.h"
 #include "platform/dos/file_system.h"
+#include "platform/dos/host_file.h"
 
 namespace vedadudu {
 
@@ -49,22 +50,6 @@ int DriveIndex(char letter) {
   return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
-// Owns a descriptor of the file system and closes it when it goes.
-class OpenFile {
- public:
-  OpenFile(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ >= 0) fs_.Close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  [[nodiscard]] int fd() const { return fd_; }
-
- private:
-  FileSystem& fs_;
-  int fd_;
-};
-
 enum class ConfRead { kRead, kMissing, kUnreadable, kTooLarge };
 
 // A configuration file is a few kilobytes; anything this large is not one.
@@ -79,9 +64,9 @@ ConfRead ReadConfiguration(const std::string& path, std::string& text) {
   if (stat_result == -ENOENT || stat_result == -ENOTDIR) return ConfRead::kMissing;
   if (stat_result != 0 || !status.is_regular) return ConfRead::kUnreadable;
   if (status.size > kConfMaxBytes) return ConfRead::kTooLarge;
-  const OpenFile file(fs, fs.Open(path, OpenAccess::kRead, false));
-  const int fd = file.fd();
+  const int fd = fs.Open(path, OpenAccess::kRead, false);
   if (fd < 0) return ConfRead::kUnreadable;
+  const dos::HostFile file(fd, -1);
   std::array<char, 4096> buffer{};
   for (;;) {
     const std::int64_t n = fs.Read(fd, buffer.data(), buffer.size());

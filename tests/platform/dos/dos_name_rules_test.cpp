@@ -6,8 +6,8 @@
 namespace vedadudu {
 namespace {
 
-using testing::TempDir;
-using testing::WriteFile;
+using test::TempDir;
+using test::WriteFile;
 
 TEST(DosNameRules, ComponentNames) {
   const std::pair<std::string_view, DosNameFault> cases[] = {
@@ -57,7 +57,7 @@ TEST(DosNameRules, ComponentNames) {
   }
 }
 
-class EntryDirectoryTest : public testing::ProgramTest {
+class EntryDirectoryTest : public test::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
