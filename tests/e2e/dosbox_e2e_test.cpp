@@ -30,7 +30,7 @@ fs::path FindDosbox() {
   std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
   while (!dirs.empty()) {
     const std::size_t colon = dirs.find(':');
-    const fs::path candidate = fs::path(dirs.substr(0, colon)) / "dosbox";
+    fs::path candidate = fs::path(dirs.substr(0, colon)) / "dosbox";
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
     dirs.remove_prefix(colon == std::string_view::npos ? dirs.size() : colon + 1);
   }
@@ -50,8 +50,8 @@ class EntryInDosbox : public ::testing::Test {
   }
 
   // The add-on, with the program, in `dir` under drive C.
-  fs::path Addon(const std::string& dir) const {
-    const fs::path addon = drive_c_ / dir;
+  [[nodiscard]] fs::path Addon(const std::string& dir) const {
+    fs::path addon = drive_c_ / dir;
     fs::create_directories(addon);
     WriteBytes(addon / "HOOPALAY.EXE", kMarkerProgram);
     fs::copy_file(ProgramUnderTest(), addon / "vedadudu", fs::copy_options::overwrite_existing);
@@ -74,7 +74,7 @@ class EntryInDosbox : public ::testing::Test {
   }
 
   // The entry's command line, as the install appended it to 3RDPARTY.DAT.
-  std::string Entry() const {
+  [[nodiscard]] std::string Entry() const {
     const std::string list = ReadBytes(drive_c_ / "lord" / "3RDPARTY.DAT");
     const std::string added = list.substr(std::min(list.size(), kHostList.size()));
     return added.substr(0, added.find("\r\n"));
