@@ -15,6 +15,7 @@ int main(int /*argc*/, char** argv) {
   program_path_state.Argv0 = argv[0] != nullptr ? argv[0] : "";
   InstallSignalHandlers();
   const auto backend = OpenProgramConsole();
+  if (backend == nullptr) return kExitTerminalUnusable;
   console.Backend = backend.get();
   ProgramEnd end;
   try {

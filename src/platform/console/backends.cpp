@@ -1,20 +1,48 @@
 #include "platform/console/backends.h"
 
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <clocale>
+#include <cstdio>
+
+#include "platform/console/glyph_set.h"
 #include "platform/console/headless_backend.h"
 #include "platform/console/terminal_backend.h"
 #include "platform/console/terminal_session.h"
 
 namespace vedadudu {
 
+namespace {
+
+void Say(const std::string& line) { std::fprintf(stderr, "vedadudu: %s\n", line.c_str()); }
+
+constexpr const char* kHeadlessNote =
+    " is not a terminal: running headless, one key per input byte, the last screen is printed "
+    "at the end";
+
+}  // namespace
+
 std::unique_ptr<ProgramConsole> OpenProgramConsole() {
-  if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
-    if (auto description = ReadTerminfo(STDOUT_FILENO)) {
-      if (auto session = TerminalSession::Start(STDIN_FILENO, STDOUT_FILENO, *description)) {
-        return std::make_unique<TerminalBackend>(std::move(session));
-      }
+  const bool input_is_terminal = isatty(STDIN_FILENO) == 1;
+  const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
+  if (input_is_terminal && output_is_terminal) {
+    // The terminal is sent glyphs in the character set of the locale.
+    std::setlocale(LC_CTYPE, "");
+    TerminfoReading terminfo = ReadTerminfo(STDOUT_FILENO);
+    if (!terminfo.description) {
+      Say(terminfo.refusal);
+      return nullptr;
     }
+    terminfo.description->caps.glyphs = GlyphSet::ForCharset(nl_langinfo(CODESET));
+    if (auto session =
+            TerminalSession::Start(STDIN_FILENO, STDOUT_FILENO, *std::move(terminfo.description))) {
+      return std::make_unique<TerminalBackend>(std::move(session));
+    }
+  } else if (input_is_terminal) {
+    Say(std::string("standard output") + kHeadlessNote);
+  } else if (output_is_terminal) {
+    Say(std::string("standard input") + kHeadlessNote);
   }
   return std::make_unique<HeadlessBackend>(STDIN_FILENO, STDOUT_FILENO);
 }

@@ -167,6 +167,7 @@ void KeyDecoder::Byte(std::uint8_t b, std::chrono::milliseconds now) {
       Utf8Byte(b, now);
       break;
     case Mode::kString:
+      pending_.clear();
       if (b == ascii::kBell) mode_ = Mode::kGround;
       if (b == ascii::kEscape) mode_ = Mode::kStringEsc;
       break;
@@ -203,11 +204,13 @@ void KeyDecoder::Ground(std::uint8_t b, std::chrono::milliseconds now) {
     case ascii::kEscape:
       mode_ = Mode::kEscape;
       pending_.assign(1, static_cast<char>(ascii::kEscape));
+      from_c1_ = false;
       return;
     case kC1Csi:
     case kC1Ss3:
       mode_ = Mode::kEscape;
       pending_ = b == kC1Csi ? "\x1b[" : "\x1bO";
+      from_c1_ = true;
       return;
     default:
       break;
@@ -220,7 +223,17 @@ void KeyDecoder::Ground(std::uint8_t b, std::chrono::milliseconds now) {
 }
 
 void KeyDecoder::EscapeByte(std::uint8_t b, std::chrono::milliseconds now) {
+  const bool alt_prefix = pending_.size() == 1;  // only the ESC so far
   if (b < ascii::kSpace || b >= kDelete) {
+    if (alt_prefix) {
+      // Alt with Enter, Backspace, Esc or a typed non-ASCII character: the
+      // plain key. A second ESC may start an escape sequence of its own (Alt
+      // with an arrow), so it counts anew.
+      mode_ = Mode::kGround;
+      pending_.clear();
+      Ground(b, now);
+      return;
+    }
     // A control byte or a non-ASCII byte cannot continue a sequence: what was
     // collected is settled as if time had run out, and the byte counts anew.
     Settle();
@@ -235,14 +248,18 @@ void KeyDecoder::EscapeByte(std::uint8_t b, std::chrono::milliseconds now) {
     pending_.back() = static_cast<char>(b);
   }
   if (pending_.size() == 2 && StartsString(b) && !IsProperPrefix(pending_)) {
-    pending_.clear();
+    // The string's introducer is kept until a byte of the string follows:
+    // alone, it is Alt with that letter.
+    pending_.erase(0, 1);
     mode_ = Mode::kString;
     return;
   }
   const bool known = sequences_.contains(pending_);
   if (IsProperPrefix(pending_)) return;  // a terminal's longer key string may follow
   if (known || IsComplete(pending_)) {
-    Finish(Lookup(pending_));
+    std::optional<DosKey> key = Lookup(pending_);
+    if (!key && alt_prefix) key = Character(b);  // Alt with a key: the plain key
+    Finish(key);
   }
 }
 
@@ -278,9 +295,9 @@ void KeyDecoder::Utf8Byte(std::uint8_t b, std::chrono::milliseconds now) {
       (cp >= 0xD800 && cp <= 0xDFFF)) {
     return;
   }
-  // Only printable glyphs: a typed ☺ or ♪ must not act as Ctrl-A or Enter.
-  const auto byte = UnicodeToCp437(cp);
-  if (byte && *byte >= ascii::kSpace) Deliver(Character(*byte));
+  // The picture glyphs too: a typed ☺ is byte 1, as the PC's Alt+1 on the
+  // keypad gives it.
+  if (const auto byte = UnicodeToCp437(cp)) Deliver(Character(*byte));
 }
 
 void KeyDecoder::Settle() {
@@ -288,10 +305,19 @@ void KeyDecoder::Settle() {
     case Mode::kEscape:
       if (pending_.size() == 1) {
         Finish(Character(ascii::kEscape));
+      } else if (const auto it = sequences_.find(pending_); it != sequences_.end()) {
+        Finish(it->second);
+      } else if (pending_.size() == 2 && !from_c1_) {
+        Finish(Character(static_cast<std::uint8_t>(pending_[1])));  // Alt-[ or Alt-O
       } else {
-        Finish(sequences_.contains(pending_) ? std::optional(sequences_.at(pending_))
-                                             : std::nullopt);
+        Finish(std::nullopt);
       }
+      break;
+    case Mode::kString:
+      // Only the introducer arrived: Alt with that letter (Alt-P, Alt-]).
+      if (pending_.size() == 1) Deliver(Character(static_cast<std::uint8_t>(pending_[0])));
+      pending_.clear();
+      mode_ = Mode::kGround;
       break;
     case Mode::kGround:
       break;

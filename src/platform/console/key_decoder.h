@@ -72,6 +72,7 @@ class KeyDecoder {
     kGround,
     kEscape,     // collecting an escape sequence in pending_
     kString,     // inside an OSC, DCS, APC, PM or SOS string, dropped up to its end
+                 // (pending_ holds the introducer until a byte of it arrives)
     kStringEsc,  // an ESC inside such a string: ST if a backslash follows
     kUtf8,       // collecting the continuation bytes of a UTF-8 character
   };
@@ -90,7 +91,8 @@ class KeyDecoder {
   std::map<std::string, DosKey> sequences_;
   std::deque<std::uint8_t> keys_;
   Mode mode_ = Mode::kGround;
-  std::string pending_;  // the escape sequence so far, from its ESC
+  std::string pending_;   // the escape sequence so far, from its ESC
+  bool from_c1_ = false;  // pending_ began as an 8-bit CSI or SS3, not as ESC
   char32_t utf8_value_ = 0;
   int utf8_needed_ = 0;
   int utf8_length_ = 0;

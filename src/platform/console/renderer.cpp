@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console/cp437.h"
-
 namespace vedadudu {
 
 namespace {
@@ -17,14 +15,17 @@ constexpr int kCells = kScreenColumns * kScreenRows;
 constexpr int kSgrReset = 0;
 constexpr int kSgrBold = 1;
 constexpr int kSgrBlink = 5;
+constexpr int kSgrReverse = 7;
 constexpr int kSgrNormalIntensity = 22;
 constexpr int kSgrBlinkOff = 25;
 constexpr int kSgrForeground = 30;
 constexpr int kSgrBackground = 40;
 constexpr int kSgrBrightForeground = 90;
 constexpr int kBrightColours = 16;  // terminals with this many colours have SGR 90-97
+constexpr int kLeastColours = 8;    // fewer: attributes instead of colours
 
 bool HasBright(const TerminalCaps& caps) { return caps.colours >= kBrightColours; }
+bool Monochrome(const TerminalCaps& caps) { return caps.colours < kLeastColours; }
 
 int ForegroundParameter(int fore, const TerminalCaps& caps) {
   const int base = (fore >= 8 && HasBright(caps)) ? kSgrBrightForeground : kSgrForeground;
@@ -34,6 +35,29 @@ int ForegroundParameter(int fore, const TerminalCaps& caps) {
 // Bright foregrounds become bold where the terminal has only 8 colours.
 bool NeedsBold(std::uint8_t attr, const TerminalCaps& caps) {
   return !HasBright(caps) && AttrFore(attr) >= 8;
+}
+
+bool Blinks(std::uint8_t attr, const TerminalCaps& caps) {
+  return caps.has_blink && AttrBlink(attr);
+}
+
+// On a terminal without colours, the attribute as it can be shown there:
+// white for bold, a light grey background for reverse video, else light grey
+// on black. The renderer draws such a terminal from these alone, so that two
+// attributes that look the same there cost no change.
+std::uint8_t MonochromeAttribute(std::uint8_t attr, const TerminalCaps& caps) {
+  const bool bold = caps.has_bold && AttrFore(attr) >= 8;
+  const bool reverse = caps.has_reverse && AttrBack(attr) != colour::kBlack;
+  return MakeAttribute(bold ? colour::kWhite : colour::kLightGrey,
+                       reverse ? colour::kLightGrey : colour::kBlack, Blinks(attr, caps));
+}
+
+Screen MonochromeScreen(const Screen& screen, const TerminalCaps& caps) {
+  Screen shown = screen;
+  for (std::size_t at = 1; at < kScreenBytes; at += 2) {
+    shown.cells[at] = MonochromeAttribute(shown.cells[at], caps);
+  }
+  return shown;
 }
 
 std::string SgrOf(const std::vector<int>& parameters) {
@@ -46,10 +70,20 @@ std::string SgrOf(const std::vector<int>& parameters) {
   return s;
 }
 
+// A monochrome attribute (MonochromeAttribute) as attributes only, from a
+// reset: the one form every such terminal knows (a VT100 has no SGR 22 or 27).
+std::string SgrMonochrome(std::uint8_t to) {
+  std::vector<int> p = {kSgrReset};
+  if (AttrFore(to) >= 8) p.push_back(kSgrBold);
+  if (AttrBlink(to)) p.push_back(kSgrBlink);
+  if (AttrBack(to) != colour::kBlack) p.push_back(kSgrReverse);
+  return SgrOf(p);
+}
+
 std::string SgrFull(std::uint8_t to, const TerminalCaps& caps) {
   std::vector<int> p = {kSgrReset};
   if (NeedsBold(to, caps)) p.push_back(kSgrBold);
-  if (AttrBlink(to)) p.push_back(kSgrBlink);
+  if (Blinks(to, caps)) p.push_back(kSgrBlink);
   p.push_back(ForegroundParameter(AttrFore(to), caps));
   p.push_back(kSgrBackground + kAnsiDosColour[AttrBack(to)]);
   return SgrOf(p);
@@ -60,7 +94,9 @@ std::string SgrDelta(std::uint8_t from, std::uint8_t to, const TerminalCaps& cap
   if (NeedsBold(from, caps) != NeedsBold(to, caps)) {
     p.push_back(NeedsBold(to, caps) ? kSgrBold : kSgrNormalIntensity);
   }
-  if (AttrBlink(from) != AttrBlink(to)) p.push_back(AttrBlink(to) ? kSgrBlink : kSgrBlinkOff);
+  if (Blinks(from, caps) != Blinks(to, caps)) {
+    p.push_back(Blinks(to, caps) ? kSgrBlink : kSgrBlinkOff);
+  }
   const int fore_from = ForegroundParameter(AttrFore(from), caps);
   const int fore_to = ForegroundParameter(AttrFore(to), caps);
   if (fore_from != fore_to) p.push_back(fore_to);
@@ -215,7 +251,7 @@ class Painter {
       for (int c = frame_.column; c < x && drawable && fill.size() < move.size(); ++c) {
         const std::size_t at = Screen::Offset(c, y);
         drawable = DrawableWith(frame_.attribute, next_.cells[at], next_.cells[at + 1]);
-        fill += Cp437Utf8(next_.cells[at]);
+        fill += caps_.glyphs.Of(next_.cells[at]);
       }
       if (drawable && fill.size() < move.size()) {
         for (int c = frame_.column; c < x; ++c) Put(c, y);
@@ -230,7 +266,7 @@ class Painter {
   // Writes the model's cell at the cursor, which stands at (x, y).
   void Put(int x, int y) {
     const std::size_t at = Screen::Offset(x, y);
-    out_ += Cp437Utf8(next_.cells[at]);
+    out_ += caps_.glyphs.Of(next_.cells[at]);
     frame_.cells[at] = next_.cells[at];
     frame_.cells[at + 1] = next_.cells[at + 1];
     if (x < kScreenColumns) {
@@ -280,6 +316,15 @@ Rendered RenderChanges(const TerminalFrame& last, const Screen& next, const Term
   return std::move(p).Take();
 }
 
+Rendered RenderAsShown(const std::optional<TerminalFrame>& last, const Screen& next,
+                       const TerminalCaps& caps) {
+  if (!last) return RenderByClearing(TerminalFrame{}, next, caps);
+  Rendered changes = RenderChanges(*last, next, caps);
+  if (changes.bytes.empty()) return changes;
+  Rendered cleared = RenderByClearing(*last, next, caps);
+  return cleared.bytes.size() < changes.bytes.size() ? cleared : changes;
+}
+
 }  // namespace
 
 TerminalCaps XtermCaps() {
@@ -299,6 +344,11 @@ TerminalCaps XtermCaps() {
 }
 
 std::string SgrChange(std::optional<std::uint8_t> from, std::uint8_t to, const TerminalCaps& caps) {
+  if (Monochrome(caps)) {
+    const std::uint8_t shown = MonochromeAttribute(to, caps);
+    if (from && MonochromeAttribute(*from, caps) == shown) return {};
+    return SgrMonochrome(shown);
+  }
   if (!from) return SgrFull(to, caps);
   if (*from == to) return {};
   std::string delta = SgrDelta(*from, to, caps);
@@ -308,14 +358,12 @@ std::string SgrChange(std::optional<std::uint8_t> from, std::uint8_t to, const T
 
 Rendered RenderScreen(const std::optional<TerminalFrame>& last, const Screen& next,
                       const TerminalCaps& caps) {
-  if (!last) return RenderByClearing(TerminalFrame{}, next, caps);
-  Rendered changes = RenderChanges(*last, next, caps);
-  if (changes.bytes.empty()) return changes;
-  Rendered cleared = RenderByClearing(*last, next, caps);
-  return cleared.bytes.size() < changes.bytes.size() ? cleared : changes;
+  if (Monochrome(caps)) return RenderAsShown(last, MonochromeScreen(next, caps), caps);
+  return RenderAsShown(last, next, caps);
 }
 
-std::string RenderLastScreen(const Screen& screen, const TerminalCaps& caps) {
+std::string RenderLastScreen(const Screen& model, const TerminalCaps& caps) {
+  const Screen screen = Monochrome(caps) ? MonochromeScreen(model, caps) : model;
   int rows = kScreenRows;
   while (rows > 0 && screen.RowLength(rows) == 0) --rows;
   std::string out;
@@ -329,7 +377,7 @@ std::string RenderLastScreen(const Screen& screen, const TerminalCaps& caps) {
         out += SgrChange(sgr, attr, caps);
         sgr = attr;
       }
-      out += Cp437Utf8(ch);
+      out += caps.glyphs.Of(ch);
     }
     if (sgr) out += caps.reset_attributes;
     out += "\r\n";

@@ -2,9 +2,10 @@
 // show the screen model. It is a pure function so that every byte it sends
 // can be read in a test; only the terminal back end writes the result.
 //
-// Every cell byte goes out as its CP437 glyph (platform/console/cp437.h), so whatever
-// a cell holds (ESC, BEL, a C1 byte) can never act on the real terminal: the
-// only control sequences that reach it are the renderer's own.
+// Every cell byte goes out as its CP437 glyph in the terminal's character set
+// (platform/console/glyph_set.h), so whatever a cell holds (ESC, BEL, a C1
+// byte) can never act on the real terminal: the only control sequences that
+// reach it are the renderer's own.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/console/glyph_set.h"
 #include "platform/console/screen.h"
 
 namespace vedadudu {
@@ -20,8 +22,16 @@ namespace vedadudu {
 // Cursor moves and colours are the ANSI (ECMA-48) sequences that every
 // terminal of this kind understands; the strings below are those that differ
 // between terminals. An empty string means the terminal lacks the feature.
+// Every string is as terminfo's padding rules (tputs) turn it into bytes.
+//
+// A terminal with fewer than 8 colours draws with the attributes it has
+// instead: a bright foreground as bold, a coloured background (the edit
+// field's blue) as reverse video, blink as blink; everything else plain.
 struct TerminalCaps {
   int colours = 8;                  // terminfo colors: 16 or more gives bright colours 8-15
+  bool has_bold = true;             // bold
+  bool has_reverse = true;          // rev
+  bool has_blink = true;            // blink
   bool back_colour_erase = true;    // bce: a clear fills with the current background
   bool last_cell_scrolls = false;   // am without xenl: writing row 25 column 80 scrolls
   std::string clear_screen;         // clear (cursor home, whole screen erased)
@@ -32,12 +42,14 @@ struct TerminalCaps {
   std::string block_cursor;         // DECSCUSR block (Ss with 1)
   std::string reset_cursor_shape;   // Se, the terminal's own cursor shape
   std::string reset_attributes;     // sgr0
+  GlyphSet glyphs;                  // the cells' glyphs in the locale's character set
 };
 
 // The fixed description of xterm-256color used where no terminfo is read.
 [[nodiscard]] TerminalCaps XtermCaps();
 
-// What the terminal shows after a render: its cells as the model had them,
+// What the terminal shows after a render: its cells as the model had them
+// (on a terminal without colours, with the attributes as drawn there),
 // where its cursor stands and the state the renderer left it in. Unknown
 // parts (0 or none) are never assumed.
 struct TerminalFrame {

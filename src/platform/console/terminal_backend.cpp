@@ -20,14 +20,6 @@ std::chrono::milliseconds Now() {
 
 bool TooSmall(WindowSize size) { return size.columns < kScreenColumns || size.rows < kScreenRows; }
 
-// The signals that end a wait (platform/signals.h) and the resize.
-sigset_t WaitSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&set, s);
-  return set;
-}
-
 // What a terminal too small for the 80 x 25 screen shows instead of it.
 std::string SizeNotice(const TerminalCaps& caps, WindowSize size) {
   return caps.reset_attributes + caps.clear_screen +
@@ -73,7 +65,7 @@ void TerminalBackend::Present(const Screen& screen) {
 
 int TerminalBackend::ReadKey(const Screen& screen) {
   Present(screen);
-  const sigset_t wait_signals = WaitSignals();
+  const sigset_t wait_signals = TerminalWaitSignals();
   while (!decoder_.HasKey()) {
     // The signals are held from the check until ppoll waits, so that one
     // arriving in between still wakes the wait instead of being missed.

@@ -1,12 +1,15 @@
 #include "platform/console/terminal_session.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <term.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 // term.h names every capability as a macro; these collide with ordinary words.
@@ -14,6 +17,9 @@
 #undef clear_screen
 #undef columns
 #undef lines
+
+#include "platform/console/padding.h"
+#include "platform/signals.h"
 
 namespace vedadudu {
 
@@ -34,17 +40,82 @@ bool XtermCompatible(std::string_view term) {
   return false;
 }
 
-std::string TerminfoString(const char* name) {
+// Speeds in bits per second, for the padding rules.
+int BitsPerSecond(speed_t speed) {
+  constexpr std::pair<speed_t, int> kSpeeds[] = {
+      {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
+      {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
+      {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
+      {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+  for (const auto& [code, bits] : kSpeeds) {
+    if (code == speed) return bits;
+  }
+  return 0;
+}
+
+PaddingRules ReadPaddingRules(int fd) {
+  PaddingRules rules;
+  rules.has_xon_xoff = tigetflag("xon") > 0;
+  rules.padding_speed = std::max(tigetnum("pb"), 0);
+  rules.cannot_pad = tigetflag("npc") > 0;
+  const char* pad = tigetstr("pad");
+  if (pad != nullptr && pad != reinterpret_cast<const char*>(-1) && *pad != '\0') {
+    rules.pad_byte = *pad;
+  }
+  termios modes{};
+  if (tcgetattr(fd, &modes) == 0) rules.line_speed = BitsPerSecond(cfgetospeed(&modes));
+  return rules;
+}
+
+// The string as terminfo holds it: the keys (which the terminal sends, so
+// they have no padding), a string with parameters still to be filled in, or
+// only whether the terminal has it.
+std::string TerminfoRaw(const char* name) {
   const char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   return s;
 }
 
-std::string TerminfoShape(const std::string& set_shape, int shape) {
+// A string the program sends, with its padding as the terminal needs it.
+std::string TerminfoString(const char* name, const PaddingRules& rules) {
+  return ApplyPadding(TerminfoRaw(name), rules);
+}
+
+std::string TerminfoShape(const std::string& set_shape, int shape, const PaddingRules& rules) {
   if (set_shape.empty()) return {};
   const char* s = tiparm(set_shape.c_str(), shape);
-  return s == nullptr ? std::string() : std::string(s);
+  return s == nullptr ? std::string() : ApplyPadding(s, rules);
 }
+
+constexpr std::string_view kWhatToDo =
+    "set TERM to the name of this terminal (for example TERM=xterm-256color) and start "
+    "vedadudu again";
+
+std::string Refusal(std::string_view why) {
+  return std::string(why) + ": " + std::string(kWhatToDo);
+}
+
+// The descriptor the session writes to: the terminal opened once more, on an
+// open file description of its own, without blocking. Writes then never hold
+// the program up where a terminal reads nothing, and the shell's descriptor
+// keeps its flags. -1 when the terminal has no name to open it by.
+int OpenOwnOutput(int out_fd) {
+  const char* name = ttyname(out_fd);
+  if (name == nullptr) return -1;
+  const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat ours {};
+  struct stat given {};
+  if (fstat(fd, &ours) != 0 || fstat(out_fd, &given) != 0 || ours.st_rdev != given.st_rdev) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// How long the end may wait for a terminal that takes no output before it
+// gives up on the bytes that give the terminal back.
+constexpr std::chrono::milliseconds kEndingGrace{250};
 
 // DECSCUSR shapes: blinking like the PC's hardware cursor.
 constexpr int kBlinkingBlock = 1;
@@ -52,44 +123,66 @@ constexpr int kBlinkingUnderline = 3;
 
 }  // namespace
 
-std::optional<TerminalDescription> ReadTerminfo(int fd) {
+sigset_t TerminalWaitSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) {
+    sigaddset(&set, signal_number);
+  }
+  return set;
+}
+
+TerminfoReading ReadTerminfo(int fd) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') return {std::nullopt, Refusal("TERM is not set")};
+  const std::string named = "TERM=" + std::string(term);
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return std::nullopt;
+  if (setupterm(nullptr, fd, &error) != OK) {
+    if (error == -1) return {std::nullopt, Refusal("no terminfo database was found for " + named)};
+    if (error == 1) return {std::nullopt, Refusal(named + " is a printing terminal")};
+    return {std::nullopt, Refusal(named + " is not a terminal that terminfo knows")};
+  }
+  const PaddingRules rules = ReadPaddingRules(fd);
   TerminalDescription d;
-  const bool can_address = !TerminfoString("cup").empty();
+  const bool can_address = !TerminfoRaw("cup").empty();
   TerminalCaps& caps = d.caps;
   caps.colours = std::max(tigetnum("colors"), 0);
+  caps.has_bold = !TerminfoRaw("bold").empty();
+  caps.has_reverse = !TerminfoRaw("rev").empty();
+  caps.has_blink = !TerminfoRaw("blink").empty();
   caps.back_colour_erase = tigetflag("bce") > 0;
   caps.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  caps.clear_screen = TerminfoString("clear");
+  caps.clear_screen = TerminfoString("clear", rules);
   if (caps.clear_screen.empty()) caps.clear_screen = "\x1b[H\x1b[2J";
-  caps.hide_cursor = TerminfoString("civis");
-  caps.show_cursor = TerminfoString("cnorm");
-  caps.very_visible_cursor = TerminfoString("cvvis");
-  caps.reset_attributes = TerminfoString("sgr0");
+  caps.hide_cursor = TerminfoString("civis", rules);
+  caps.show_cursor = TerminfoString("cnorm", rules);
+  caps.very_visible_cursor = TerminfoString("cvvis", rules);
+  caps.reset_attributes = TerminfoString("sgr0", rules);
   if (caps.reset_attributes.empty()) caps.reset_attributes = "\x1b[m";
-  std::string set_shape = TerminfoString("Ss");
-  const char* term = std::getenv("TERM");
-  if (set_shape.empty() && term != nullptr && XtermCompatible(term)) set_shape = "\x1b[%p1%d q";
-  caps.line_cursor = TerminfoShape(set_shape, kBlinkingUnderline);
-  caps.block_cursor = TerminfoShape(set_shape, kBlinkingBlock);
+  std::string set_shape = TerminfoRaw("Ss");
+  if (set_shape.empty() && XtermCompatible(term)) set_shape = "\x1b[%p1%d q";
+  caps.line_cursor = TerminfoShape(set_shape, kBlinkingUnderline, rules);
+  caps.block_cursor = TerminfoShape(set_shape, kBlinkingBlock, rules);
   if (!set_shape.empty()) {
-    caps.reset_cursor_shape = TerminfoString("Se");
+    caps.reset_cursor_shape = TerminfoString("Se", rules);
     if (caps.reset_cursor_shape.empty()) caps.reset_cursor_shape = "\x1b[0 q";
   }
-  d.enter_full_screen = TerminfoString("smcup");
-  d.leave_full_screen = TerminfoString("rmcup");
-  d.keypad_on = TerminfoString("smkx");
-  d.keypad_off = TerminfoString("rmkx");
-  if (std::string bel = TerminfoString("bel"); !bel.empty()) d.bell = bel;
+  d.enter_full_screen = TerminfoString("smcup", rules);
+  d.leave_full_screen = TerminfoString("rmcup", rules);
+  d.keypad_on = TerminfoString("smkx", rules);
+  d.keypad_off = TerminfoString("rmkx", rules);
+  if (std::string bel = TerminfoString("bel", rules); !bel.empty()) d.bell = bel;
   for (const TerminfoKey& k : TerminfoKeys()) {
-    if (std::string bytes = TerminfoString(k.name); !bytes.empty()) {
+    if (std::string bytes = TerminfoRaw(k.name); !bytes.empty()) {
       d.keys.push_back({std::move(bytes), k.key});
     }
   }
   del_curterm(cur_term);
-  if (!can_address) return std::nullopt;
-  return d;
+  if (!can_address) {
+    return {std::nullopt,
+            Refusal(named + " cannot move the cursor, which the full-screen menu needs")};
+  }
+  return {std::move(d), {}};
 }
 
 TerminalDescription XtermDescription() {
@@ -131,7 +224,19 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(int in_fd, int out_fd,
 
   std::unique_ptr<TerminalSession> session(
       new TerminalSession(in_fd, out_fd, std::move(description)));
-  session->undo_.push_back([in_fd, saved] { tcsetattr(in_fd, TCSADRAIN, &saved); });
+  TerminalSession* s = session.get();
+  // Waiting for the output to drain would hang on a terminal that takes none.
+  s->undo_.push_back(
+      [s, in_fd, saved] { tcsetattr(in_fd, s->stalled_ ? TCSANOW : TCSADRAIN, &saved); });
+
+  if (const int own = OpenOwnOutput(out_fd); own >= 0) {
+    s->out_fd_ = own;
+    s->undo_.push_back([own] { close(own); });
+  } else if (const int flags = fcntl(out_fd, F_GETFL); flags >= 0 && (flags & O_NONBLOCK) == 0) {
+    // The shared descriptor, then, with its flags given back at the end.
+    fcntl(out_fd, F_SETFL, flags | O_NONBLOCK);
+    s->undo_.push_back([out_fd, flags] { fcntl(out_fd, F_SETFL, flags); });
+  }
 
   struct sigaction on_resize {};
   struct sigaction previous {};
@@ -142,7 +247,6 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(int in_fd, int out_fd,
   sigaction(SIGWINCH, &on_resize, &previous);
   session->undo_.push_back([previous] { sigaction(SIGWINCH, &previous, nullptr); });
 
-  TerminalSession* s = session.get();
   s->Write(s->description_.enter_full_screen);
   s->undo_.push_back([s] {
     s->Write(s->description_.leave_full_screen);
@@ -164,13 +268,48 @@ bool TerminalSession::Write(std::string_view bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{out_fd_, POLLOUT, 0};
-      poll(&p, 1, -1);
+      if (!AwaitRoom()) {
+        stalled_ = true;
+        return false;
+      }
     } else {
       broken_ = true;
     }
   }
   return !broken_;
+}
+
+bool TerminalSession::AwaitRoom() {
+  const sigset_t wait_signals = TerminalWaitSignals();
+  sigset_t unblocked;
+  pthread_sigmask(SIG_BLOCK, &wait_signals, &unblocked);
+  bool room = false;
+  for (;;) {
+    timespec timeout{};
+    const timespec* timeout_or_none = nullptr;
+    if (PendingSignal() != 0) {
+      // The program is about to end: the terminal gets a short while to take
+      // the rest, once, and then none at all.
+      const auto now = std::chrono::steady_clock::now();
+      if (!ending_deadline_) ending_deadline_ = now + kEndingGrace;
+      const auto left =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(*ending_deadline_ - now);
+      if (left.count() <= 0) break;
+      timeout.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+      timeout.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+      timeout_or_none = &timeout;
+    }
+    // Ready for writing, or gone (an error shows in the next write).
+    pollfd output{out_fd_, POLLOUT, 0};
+    const int ready = ppoll(&output, 1, timeout_or_none, &unblocked);
+    if (ready > 0) {
+      room = true;
+      break;
+    }
+    if (ready < 0 && errno != EINTR) break;
+  }
+  pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
+  return room;
 }
 
 WindowSize TerminalSession::Size() const {

@@ -7,6 +7,8 @@
 
 #include <termios.h>
 
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,9 +33,19 @@ struct TerminalDescription {
   std::vector<KeyString> keys;    // the terminfo key strings
 };
 
-// The description terminfo gives for TERM, or none when there is no entry or
-// the terminal cannot address its cursor (a "dumb" terminal).
-[[nodiscard]] std::optional<TerminalDescription> ReadTerminfo(int fd);
+// What terminfo says of the terminal TERM names: its description, or none
+// and the reason, one line for standard error that names TERM and what to do,
+// when TERM is unset, unknown or names a terminal that cannot address its
+// cursor ("dumb").
+struct TerminfoReading {
+  std::optional<TerminalDescription> description;
+  std::string refusal;
+};
+[[nodiscard]] TerminfoReading ReadTerminfo(int fd);
+
+// The signals that end a wait of the terminal back end (platform/signals.h)
+// and the window's resize.
+[[nodiscard]] sigset_t TerminalWaitSignals();
 
 // The fixed xterm-256color description, for tests.
 [[nodiscard]] TerminalDescription XtermDescription();
@@ -59,8 +71,12 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Writes all of `bytes`, across partial writes and interruptions. False once
-  // the terminal is gone (a hang-up); later writes are then skipped.
+  // Writes all of `bytes`, across partial writes and interruptions, waiting
+  // while the terminal takes no output. False once the terminal is gone (a
+  // hang-up; later writes are then skipped), and false with the rest of
+  // `bytes` dropped when the terminal still takes nothing while an
+  // interrupting signal waits to end the program: the end is then never held
+  // up for longer than a quarter of a second in all.
   bool Write(std::string_view bytes);
 
   [[nodiscard]] WindowSize Size() const;
@@ -78,11 +94,15 @@ class TerminalSession {
 
  private:
   TerminalSession(int in_fd, int out_fd, TerminalDescription description);
+  // Waits until the terminal takes output; false when it is given up on.
+  bool AwaitRoom();
 
   int in_fd_;
-  int out_fd_;
+  int out_fd_;  // the session's own descriptor for the terminal where it could open one
   TerminalDescription description_;
   bool broken_ = false;
+  bool stalled_ = false;  // bytes were dropped because the terminal took none
+  std::optional<std::chrono::steady_clock::time_point> ending_deadline_;
   std::string last_screen_text_;  // printed by the undo step that leaves the full screen
   std::vector<std::function<void()>> undo_;
 };

@@ -92,12 +92,13 @@ TEST(KeyDecoderTest, CharactersAndControlKeys) {
       {"\b", {8}},
       {"\x01\x1a\t", {1, 26, 9}},  // Ctrl-A, Ctrl-Z, Tab
       {std::string_view("\0", 1), {}},
-      {"\xc3\xa9", {130}},                   // é
-      {"\xc3\x87\xe2\x96\x91", {128, 176}},  // Ç ░
-      {"\xe2\x82\xac", {}},                  // € is not in the code page
-      {"\xe2\x98\xba\xe2\x99\xaa", {}},      // ☺ ♪ would be Ctrl-A and Enter
-      {"\xa9z", {'z'}},                      // a stray continuation byte
-      {"\xc3z", {'z'}},                      // a broken character
+      {"\xc3\xa9", {130}},                      // é
+      {"\xc3\x87\xe2\x96\x91", {128, 176}},     // Ç ░
+      {"\xe2\x82\xac", {}},                     // € is not in the code page
+      {"\xe2\x98\xba\xe2\x99\xaa", {1, 13}},    // ☺ ♪: picture glyphs are their bytes too
+      {"\xe2\x8c\x82\xe2\x96\xb2", {127, 30}},  // ⌂ ▲
+      {"\xa9z", {'z'}},                         // a stray continuation byte
+      {"\xc3z", {'z'}},                         // a broken character
   });
 }
 
@@ -106,7 +107,6 @@ TEST(KeyDecoderTest, UnknownSequencesAreSwallowedWhole) {
       {"a\x1b[99~b", {'a', 'b'}},
       {"\x1b[23~\x1b[24~", {}},  // F11, F12: no DOS key
       {"\x1b[?1;2c", {}},        // a device attributes report
-      {"\x1bx", {}},             // Alt-x
       {"\x1b]0;title\a!", {'!'}},
       {"\x1b]52;c;Zm9v\x1b\\!", {'!'}},
       {"\x1bPq#0;2;0;0;0\x1b\\!", {'!'}},
@@ -152,11 +152,23 @@ TEST(KeyDecoderTest, SequencesSplitAcrossReads) {
   EXPECT_EQ(Drain(d), std::vector<int>{130});
 }
 
-TEST(KeyDecoderTest, EscapeTwiceAndEscapeBeforeAControlByte) {
-  EXPECT_EQ(Decode("\x1b\x1b"), (std::vector<int>{27, 27}));
-  EXPECT_EQ(Decode("\x1b\x1b[B"), (std::vector<int>{27, 0, scan::kDown}));
-  EXPECT_EQ(Decode("\x1b\r"), (std::vector<int>{27, 13}));
-  EXPECT_EQ(Decode("\x1b[1\r"), std::vector<int>{13});  // the broken sequence is dropped
+// A terminal sends Alt with a key as ESC and the key, in one burst.
+TEST(KeyDecoderTest, AltWithAKeyIsThePlainKey) {
+  ExpectAll({
+      {"\x1bq", {'q'}},
+      {"\x1bQ", {'Q'}},
+      {"\x1b\r", {13}},
+      {"\x1b\x7f", {8}},
+      {"\x1b\x1b", {27}},
+      {"\x1b\x1b[B", Ext(scan::kDown)},  // Alt-Down as rxvt sends it
+      {"\x1b\xc3\xa9", {130}},           // Alt-é
+      {"\x1b[", {'['}},                  // the introducers of longer sequences, alone
+      {"\x1bO", {'O'}},
+      {"\x1bP", {'P'}},
+      {"\x1b]", {']'}},
+      {"\x9b", {}},        // an 8-bit CSI alone is no key
+      {"\x1b[1\r", {13}},  // a broken sequence is dropped
+  });
 }
 
 TEST(KeyDecoderTest, TerminfoStringsTakePrecedence) {

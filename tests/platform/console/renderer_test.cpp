@@ -231,6 +231,66 @@ TEST_F(RendererTest, ControlBytesInCellsAreShownAsGlyphs) {
   ExpectOnlyOwnControls(RenderScreen(BlankShown(), all, caps).bytes);
 }
 
+// A terminal with fewer than 8 colours (vt100, vt220) gets attributes: bright
+// as bold, a coloured background as reverse video, blink; the rest plain.
+TEST_F(RendererTest, WithoutColoursAttributesStandInForThem) {
+  TerminalCaps mono = caps;
+  mono.colours = 0;
+  Screen s = HiddenCursorScreen();
+  Put(s, 1, 1, 'a');
+  Put(s, 2, 1, 'B', MakeAttribute(colour::kWhite, colour::kBlack, false));
+  Put(s, 3, 1, 'C', MakeAttribute(colour::kWhite, colour::kBlue, false));  // the edit field
+  Put(s, 4, 1, 'd', MakeAttribute(colour::kGreen, colour::kBlack, false));
+  Put(s, 5, 1, 'e', MakeAttribute(colour::kRed, colour::kBlack, true));
+  Put(s, 6, 1, ' ', MakeAttribute(colour::kWhite, colour::kBlue, false));
+  const Rendered first = RenderScreen(std::nullopt, s, mono);
+  EXPECT_EQ(first.bytes,
+            "\x1b[?25l\x1b[0m\x1b[H\x1b[2Ja\x1b[0;1mB\x1b[0;1;7mC\x1b[0md\x1b[0;5me\x1b[0;1;7m ");
+
+  // Green and grey look the same there: changing one to the other costs nothing.
+  Screen grey = s;
+  Put(grey, 4, 1, 'd');
+  EXPECT_EQ(RenderScreen(first.frame, grey, mono).bytes, "");
+
+  // What the terminal lacks is left out.
+  mono.has_reverse = false;
+  mono.has_blink = false;
+  EXPECT_EQ(RenderScreen(std::nullopt, s, mono).bytes,
+            "\x1b[?25l\x1b[0m\x1b[H\x1b[2Ja\x1b[0;1mBC\x1b[0mde");
+  EXPECT_EQ(RenderLastScreen(s, mono),
+            "\x1b[0ma\x1b[0;1mBC\x1b[0mde" + mono.reset_attributes + "\r\n");
+}
+
+// Under an 8-bit character set, a glyph the set lacks goes out as an ASCII
+// look-alike, and no byte in 0x80-0x9F is ever sent: a terminal of that set
+// takes it as a C1 control (0x9B "6n" would ask for the cursor position).
+TEST_F(RendererTest, AnEightBitCharacterSetNeverGetsAC1Byte) {
+  Screen s = HiddenCursorScreen();
+  const std::uint8_t cells[] = {251, 219, 130, 0xBE, '6', 'n', 27};
+  int x = 1;
+  for (const std::uint8_t c : cells) Put(s, x++, 1, c);
+  TerminalCaps latin1 = caps;
+  latin1.glyphs = GlyphSet::ForCharset("ISO-8859-1");
+  EXPECT_EQ(RenderScreen(BlankShown(), s, latin1).bytes, "v#\xe9+6n<");
+
+  Screen all = HiddenCursorScreen();
+  for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
+    all.cells[static_cast<std::size_t>(i) * 2] = static_cast<std::uint8_t>(i);
+    all.cells[static_cast<std::size_t>(i) * 2 + 1] = static_cast<std::uint8_t>(i * 7);
+  }
+  for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1", "KOI8-R"}) {
+    TerminalCaps eight_bit = caps;
+    eight_bit.glyphs = GlyphSet::ForCharset(codeset);
+    for (const std::string& out :
+         {RenderScreen(std::nullopt, all, eight_bit).bytes, RenderLastScreen(all, eight_bit)}) {
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(out[i]);
+        ASSERT_FALSE(b >= 0x80 && b <= 0x9F) << codeset << ": byte " << int{b} << " at " << i;
+      }
+    }
+  }
+}
+
 // A line from a host file may hold terminal sequences of its own: an OSC
 // title, a clipboard write, a cursor report request. Through the writer and
 // the renderer they reach the terminal only as glyphs.

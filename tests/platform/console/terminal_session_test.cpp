@@ -180,9 +180,14 @@ TEST_F(TerminalSessionTest, WithoutAnAlternateScreenTheFinalScreenIsDrawnAndStay
 // TERM set for the test's lifetime.
 class ScopedTerm {
  public:
+  // nullptr: TERM unset.
   explicit ScopedTerm(const char* term) {
     if (const char* old = std::getenv("TERM")) saved_ = old;
-    setenv("TERM", term, 1);
+    if (term != nullptr) {
+      setenv("TERM", term, 1);
+    } else {
+      unsetenv("TERM");
+    }
   }
   ~ScopedTerm() {
     if (saved_) {
@@ -201,7 +206,7 @@ class ScopedTerm {
 TEST_F(TerminalSessionTest, TerminfoDescriptions) {
   {
     ScopedTerm term("xterm-256color");
-    const auto d = ReadTerminfo(pty.terminal());
+    const auto d = ReadTerminfo(pty.terminal()).description;
     ASSERT_TRUE(d.has_value());
     const TerminalDescription fixed = XtermDescription();
     EXPECT_EQ(d->caps.colours, fixed.caps.colours);
@@ -217,7 +222,7 @@ TEST_F(TerminalSessionTest, TerminfoDescriptions) {
   }
   {
     ScopedTerm term("linux");
-    const auto d = ReadTerminfo(pty.terminal());
+    const auto d = ReadTerminfo(pty.terminal()).description;
     ASSERT_TRUE(d.has_value());
     EXPECT_EQ(d->caps.colours, 8);
     EXPECT_EQ(d->caps.line_cursor, "");  // no DECSCUSR: the block is cvvis
@@ -230,8 +235,37 @@ TEST_F(TerminalSessionTest, TerminfoDescriptions) {
     EXPECT_EQ(decoded, (std::vector<int>{0, scan::kF1, 0, scan::kHome}));
   }
   {
-    ScopedTerm term("dumb");  // cannot address the cursor
-    EXPECT_FALSE(ReadTerminfo(pty.terminal()).has_value());
+    // Padding in clear, sgr0, bold ...: XON/XOFF makes it unneeded, and no
+    // colours: attributes instead.
+    ScopedTerm term("vt100");
+    const auto d = ReadTerminfo(pty.terminal()).description;
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->caps.clear_screen, "\x1b[H\x1b[J");
+    EXPECT_EQ(d->caps.reset_attributes, "\x1b[m\x0f");
+    EXPECT_EQ(d->caps.colours, 0);
+    EXPECT_TRUE(d->caps.has_bold && d->caps.has_reverse && d->caps.has_blink);
+    EXPECT_EQ(d->caps.hide_cursor, "");
+  }
+}
+
+TEST_F(TerminalSessionTest, TerminfoRefusesWhatCannotDriveTheScreen) {
+  struct Case {
+    const char* term;  // nullptr: unset
+    const char* says;
+  };
+  const Case cases[] = {
+      {nullptr,
+       "TERM is not set: set TERM to the name of this terminal (for example "
+       "TERM=xterm-256color) and start vedadudu again"},
+      {"", "TERM is not set: "},
+      {"no-such-terminal", "TERM=no-such-terminal is not a terminal that terminfo knows: set TERM"},
+      {"dumb", "TERM=dumb cannot move the cursor, which the full-screen menu needs: set TERM"},
+  };
+  for (const Case& c : cases) {
+    ScopedTerm term(c.term);
+    const TerminfoReading reading = ReadTerminfo(pty.terminal());
+    EXPECT_FALSE(reading.description.has_value()) << c.says;
+    EXPECT_TRUE(reading.refusal.starts_with(c.says)) << reading.refusal;
   }
 }
 

@@ -1,0 +1,105 @@
+#include "platform/console/glyph_set.h"
+
+#include <iconv.h>
+
+#include <cctype>
+#include <cstddef>
+#include <string>
+
+#include "platform/console/cp437.h"
+
+namespace vedadudu {
+
+namespace {
+
+// Row by row of 16, from byte 0: the picture glyphs, ASCII, the accented
+// letters, the shades and box drawing, the Greek letters and signs.
+constexpr std::string_view kAscii =
+    " oo*****#o#*****"
+    "><|!PS-|^v><L-^v"
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNO"
+    "PQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmno"
+    "pqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--//!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutFOOd8fen"
+    "=+><()/~o..vn2# ";
+static_assert(kAscii.size() == 256);
+
+bool IsUtf8Name(std::string_view codeset) {
+  std::string plain;
+  for (const char c : codeset) {
+    if (c != '-' && c != '_')
+      plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return plain == "utf8";
+}
+
+// Whether a terminal of an 8-bit set takes the bytes as a glyph and nothing
+// else: no C0 or C1 control, no DEL.
+bool OnlyGraphic(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F)) return false;
+  }
+  return !bytes.empty();
+}
+
+// A glyph in `cd`'s character set; empty when the set lacks it.
+std::string Converted(iconv_t cd, std::string_view utf8) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // the initial shift state
+  std::string in(utf8);
+  std::array<char, 16> out{};
+  char* in_at = in.data();
+  std::size_t in_left = in.size();
+  char* out_at = out.data();
+  std::size_t out_left = out.size();
+  if (iconv(cd, &in_at, &in_left, &out_at, &out_left) == static_cast<std::size_t>(-1)) return {};
+  // A stateful set ends in its initial state, which may take bytes of its own.
+  if (iconv(cd, nullptr, nullptr, &out_at, &out_left) == static_cast<std::size_t>(-1)) return {};
+  return {out.data(), static_cast<std::size_t>(out_at - out.data())};
+}
+
+}  // namespace
+
+GlyphSet::GlyphSet() {
+  for (int b = 0; b < 256; ++b)
+    Set(static_cast<std::uint8_t>(b), Cp437Utf8(static_cast<std::uint8_t>(b)));
+}
+
+GlyphSet GlyphSet::ForCharset(std::string_view codeset) {
+  GlyphSet set;
+  if (IsUtf8Name(codeset)) return set;
+  set.utf8_ = false;
+  const std::string name(codeset);
+  const iconv_t cd = iconv_open(name.c_str(), "UTF-8");
+  for (int i = 0; i < 256; ++i) {
+    const auto b = static_cast<std::uint8_t>(i);
+    std::string bytes;
+    if (b >= ' ' && b < 0x7F) {
+      bytes = std::string(1, static_cast<char>(b));  // ASCII stands for itself
+    } else if (cd != reinterpret_cast<iconv_t>(-1)) {
+      bytes = Converted(cd, Cp437Utf8(b));
+    }
+    if (!OnlyGraphic(bytes) || bytes.size() > 4) bytes = std::string(1, Cp437Ascii(b));
+    set.Set(b, bytes);
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  return set;
+}
+
+void GlyphSet::Set(std::uint8_t byte, std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) glyphs_[byte][i] = bytes[i];
+  lengths_[byte] = static_cast<std::uint8_t>(bytes.size());
+}
+
+char Cp437Ascii(std::uint8_t byte) { return kAscii[byte]; }
+
+}  // namespace vedadudu

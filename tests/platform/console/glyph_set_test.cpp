@@ -1,0 +1,79 @@
+#include "platform/console/glyph_set.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/console/cp437.h"
+
+namespace vedadudu {
+namespace {
+
+// No byte that an 8-bit terminal takes as a control: C0, DEL or C1.
+void ExpectOnlyGraphicBytes(const GlyphSet& set, std::string_view codeset) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string_view bytes = set.Of(static_cast<std::uint8_t>(b));
+    ASSERT_FALSE(bytes.empty()) << codeset << " " << b;
+    for (const char c : bytes) {
+      const auto sent = static_cast<std::uint8_t>(c);
+      EXPECT_TRUE(sent >= 0x20 && sent != 0x7F && (sent < 0x80 || sent > 0x9F))
+          << codeset << ": CP437 byte " << b << " sends " << int{sent};
+    }
+  }
+}
+
+TEST(GlyphSetTest, Utf8SendsEveryGlyphAsItIs) {
+  for (const char* name : {"UTF-8", "utf8", "utf-8"}) {
+    const GlyphSet set = GlyphSet::ForCharset(name);
+    EXPECT_TRUE(set.IsUtf8()) << name;
+    for (int b = 0; b < 256; ++b) {
+      EXPECT_EQ(set.Of(static_cast<std::uint8_t>(b)), Cp437Utf8(static_cast<std::uint8_t>(b)));
+    }
+  }
+}
+
+TEST(GlyphSetTest, EightBitSetsGetTheirOwnGlyphsAndAsciiForTheRest) {
+  struct Case {
+    const char* codeset;
+    std::uint8_t byte;
+    std::string_view sent;
+  };
+  const Case cases[] = {
+      {"ANSI_X3.4-1968", 'A', "A"},                                // the C locale's ASCII
+      {"ANSI_X3.4-1968", 251, "v"},                                // the check mark
+      {"ANSI_X3.4-1968", 219, "#"},                                // █
+      {"ANSI_X3.4-1968", 130, "e"},                                // é
+      {"ANSI_X3.4-1968", 205, "="},                                // ═
+      {"ANSI_X3.4-1968", 1, "o"},                                  // ☺
+      {"ANSI_X3.4-1968", 0, " "},    {"ISO-8859-1", 130, "\xe9"},  // é is Latin-1's
+      {"ISO-8859-1", 248, "\xb0"},                                 // °
+      {"ISO-8859-1", 255, "\xa0"},                                 // no-break space
+      {"ISO-8859-1", 251, "v"},      {"ISO-8859-1", 196, "-"},     // ─
+      {"KOI8-R", 205, "\xa0"},                                     // KOI8-R has ═ at 0xA0
+      {"KOI8-R", 196, "-"},  // ... and ─ at 0x80, which is a C1 control to the terminal
+      {"KOI8-R", 176, "#"},  // ░ at 0x90 likewise
+      {"NO-SUCH-CHARSET", 130, "e"},
+  };
+  for (const Case& c : cases) {
+    const GlyphSet set = GlyphSet::ForCharset(c.codeset);
+    EXPECT_FALSE(set.IsUtf8());
+    EXPECT_EQ(set.Of(c.byte), c.sent) << c.codeset << " " << int{c.byte};
+  }
+  for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1", "ISO-8859-15", "KOI8-R", "CP1252",
+                              "EUC-JP", "ISO-2022-JP", "NO-SUCH-CHARSET"}) {
+    ExpectOnlyGraphicBytes(GlyphSet::ForCharset(codeset), codeset);
+  }
+}
+
+TEST(GlyphSetTest, AsciiLookAlikesArePrintableAscii) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = Cp437Ascii(static_cast<std::uint8_t>(b));
+    EXPECT_TRUE(c >= ' ' && c <= '~') << b;
+    if (b >= ' ' && b < 0x7F) {
+      EXPECT_EQ(c, static_cast<char>(b));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vedadudu
