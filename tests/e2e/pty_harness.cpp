@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ranges>
 #include <set>
@@ -51,9 +52,10 @@ struct ExecImage {
     std::vector<std::pair<std::string, std::string>> set = options.env;
     std::set<std::string> removed(options.unset_env.begin(), options.unset_env.end());
     if (on_terminal) {
-      // The emulated terminal is an xterm that speaks UTF-8.
-      set.insert(set.begin(), {"TERM", "xterm-256color"});
-      set.insert(set.begin() + 1, {"LANG", "C.UTF-8"});
+      // The emulated terminal is an xterm that speaks UTF-8, unless the test
+      // removes TERM or LANG.
+      if (removed.count("LANG") == 0) set.insert(set.begin(), {"LANG", "C.UTF-8"});
+      if (removed.count("TERM") == 0) set.insert(set.begin(), {"TERM", "xterm-256color"});
       removed.insert("LC_ALL");
       removed.insert("LC_CTYPE");
       // ncurses would believe these over the terminal's real size.
@@ -208,7 +210,6 @@ ExitStatus StatusFromWait(int wstatus) {
   return status;
 }
 
-
 // libvterm calls back through these with the PtyProgram as `user`.
 struct TerminalCallbacks {
   static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
@@ -232,7 +233,12 @@ struct TerminalCallbacks {
   }
   // What the terminal itself sends: encoded keys and answers to queries.
   static void Output(const char* bytes, std::size_t len, void* user) {
-    static_cast<PtyProgram*>(user)->WriteToProgram(std::string_view(bytes, len));
+    auto* self = static_cast<PtyProgram*>(user);
+    if (self->captured_keys_ != nullptr) {
+      self->captured_keys_->append(bytes, len);
+    } else {
+      self->WriteToProgram(std::string_view(bytes, len));
+    }
   }
   static const VTermScreenCallbacks kScreen;
 };
@@ -431,6 +437,45 @@ CellColor PtyProgram::Color(int row, int col) const {
   return color;
 }
 
+CellColor PtyProgram::Pen() const {
+  const VTermState* state = vterm_obtain_state(vt_);
+  VTermValue value{};
+  CellColor pen;
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+  pen.fg = ColorIndex(value.color, /*is_fg=*/true);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+  pen.bg = ColorIndex(value.color, /*is_fg=*/false);
+  vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+  pen.bold = value.boolean != 0;
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+  pen.blink = value.boolean != 0;
+  vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value);
+  pen.reverse = value.boolean != 0;
+  return pen;
+}
+
+std::string PtyProgram::EncodedKey(Key key) {
+  std::string bytes;
+  captured_keys_ = &bytes;
+  Press(key);
+  captured_keys_ = nullptr;
+  return bytes;
+}
+
+termios PtyProgram::Modes() const {
+  // The pty's two sides share one set of modes; they can be read from either.
+  termios modes{};
+  tcgetattr(master_fd_, &modes);
+  return modes;
+}
+
+void PtyProgram::StopOutput() {
+  const int side = open(ptsname(master_fd_), O_RDWR | O_NOCTTY);
+  if (side < 0) return;
+  tcflow(side, TCOOFF);
+  close(side);  // held open, it would keep the end of the output from showing
+}
+
 std::pair<int, int> PtyProgram::Cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
@@ -464,22 +509,41 @@ HeadlessResult RunHeadless(const LaunchOptions& options, std::string_view input,
     result.status.exit_code = kExecFailed;
     return result;
   }
+  // One side on a pseudo-terminal, when asked: its other end stands for the
+  // operator, who types the input or reads the output.
+  int terminal = -1;
+  int terminal_side = -1;
+  if (options.input_on_terminal || options.output_on_terminal) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    size.ws_col = static_cast<unsigned short>(options.cols);
+    if (openpty(&terminal, &terminal_side, nullptr, nullptr, &size) != 0) {
+      for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      result.status.exited = true;
+      result.status.exit_code = kExecFailed;
+      return result;
+    }
+    fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    fcntl(terminal_side, F_SETFD, FD_CLOEXEC);
+  }
   const ExecImage image(options, /*on_terminal=*/false);
   const auto deadline = Clock::now() + timeout;
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
+    dup2(options.input_on_terminal ? terminal_side : in[0], STDIN_FILENO);
+    dup2(options.output_on_terminal ? terminal_side : out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     ExecChild(image);
   }
   close(in[0]);
   close(out[1]);
   close(err[1]);
+  if (terminal_side >= 0) close(terminal_side);
   if (pid < 0) {
     close(in[1]);
     close(out[0]);
     close(err[0]);
+    if (terminal >= 0) close(terminal);
     result.status.exited = true;
     result.status.exit_code = kExecFailed;
     return result;
@@ -487,10 +551,26 @@ HeadlessResult RunHeadless(const LaunchOptions& options, std::string_view input,
   int to_child = in[1];
   int from_out = out[0];
   int from_err = err[0];
-  SetNonBlocking(to_child);
+  if (options.input_on_terminal) {
+    // Typed on the terminal, all at once; the terminal stays open to the end.
+    close(to_child);
+    to_child = -1;
+    for (std::string_view left = input; !left.empty();) {
+      const ssize_t n = write(terminal, left.data(), left.size());
+      if (n <= 0) break;
+      left.remove_prefix(static_cast<std::size_t>(n));
+    }
+    input = {};
+  }
+  if (options.output_on_terminal) {
+    close(from_out);
+    from_out = terminal;
+    terminal = -1;  // closed with from_out
+  }
+  if (to_child >= 0) SetNonBlocking(to_child);
   SetNonBlocking(from_out);
   SetNonBlocking(from_err);
-  if (input.empty()) {
+  if (input.empty() && to_child >= 0) {
     close(to_child);
     to_child = -1;
   }
@@ -534,6 +614,7 @@ HeadlessResult RunHeadless(const LaunchOptions& options, std::string_view input,
     if (fd >= 0) close(fd);
   }
   result.status = WaitForPid(pid, deadline);
+  if (terminal >= 0) close(terminal);
   return result;
 }
 

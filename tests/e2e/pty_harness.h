@@ -16,6 +16,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstddef>
@@ -55,6 +56,10 @@ struct LaunchOptions {
   // Bytes shown on the emulated terminal before the program starts, standing
   // for what the operator's shell had on the screen.
   std::string shown_before;
+  // RunHeadless only: standard input (with the input typed on it) or standard
+  // output (collected as `out`) is a pseudo-terminal instead of a pipe.
+  bool input_on_terminal = false;
+  bool output_on_terminal = false;
 };
 
 struct ExitStatus {
@@ -145,6 +150,18 @@ class PtyProgram {
   [[nodiscard]] std::string ScreenText() const;
   // The colours of the cell at 1-based column `col` of row `row`.
   [[nodiscard]] CellColor Color(int row, int col) const;
+  // The colours and attributes the terminal would write the next text in.
+  [[nodiscard]] CellColor Pen() const;
+  // What the terminal sends for `key` in its current modes (the program is
+  // not sent it): ESC [ A for Up in normal cursor-key mode, ESC O A in
+  // application mode.
+  [[nodiscard]] std::string EncodedKey(Key key);
+  // The modes of the program's side of the terminal (echo, canonical input ...).
+  [[nodiscard]] termios Modes() const;
+  // Stops the terminal from taking the program's output, as a terminal that
+  // reads nothing (or Ctrl-S with flow control) does: its writes then block.
+  void StopOutput();
+
   // Cursor position, 1-based (column, row), and visibility.
   [[nodiscard]] std::pair<int, int> Cursor() const;
   [[nodiscard]] bool CursorVisible() const { return cursor_visible_; }
@@ -178,6 +195,7 @@ class PtyProgram {
   bool cursor_visible_ = true;
   CursorShape cursor_shape_ = CursorShape::kBlock;
   std::size_t bytes_written_ = 0;
+  std::string* captured_keys_ = nullptr;  // EncodedKey's: where the terminal's output goes
   std::optional<ExitStatus> status_;
 };
 

@@ -88,8 +88,7 @@ std::string TerminfoShape(const std::string& set_shape, int shape, const Padding
 }
 
 constexpr std::string_view kWhatToDo =
-    "set TERM to the name of this terminal (for example TERM=xterm-256color) and start "
-    "vedadudu again";
+    "set TERM to this terminal's name, for example TERM=xterm-256color, and try again";
 
 std::string Refusal(std::string_view why) {
   return std::string(why) + ": " + std::string(kWhatToDo);
@@ -140,7 +139,7 @@ TerminfoReading ReadTerminfo(int fd) {
   if (setupterm(nullptr, fd, &error) != OK) {
     if (error == -1) return {std::nullopt, Refusal("no terminfo database was found for " + named)};
     if (error == 1) return {std::nullopt, Refusal(named + " is a printing terminal")};
-    return {std::nullopt, Refusal(named + " is not a terminal that terminfo knows")};
+    return {std::nullopt, Refusal(named + " is not in the terminfo database")};
   }
   const PaddingRules rules = ReadPaddingRules(fd);
   TerminalDescription d;
@@ -179,8 +178,7 @@ TerminfoReading ReadTerminfo(int fd) {
   }
   del_curterm(cur_term);
   if (!can_address) {
-    return {std::nullopt,
-            Refusal(named + " cannot move the cursor, which the full-screen menu needs")};
+    return {std::nullopt, Refusal(named + " cannot move the cursor")};
   }
   return {std::move(d), {}};
 }

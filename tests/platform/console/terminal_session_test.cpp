@@ -255,11 +255,11 @@ TEST_F(TerminalSessionTest, TerminfoRefusesWhatCannotDriveTheScreen) {
   };
   const Case cases[] = {
       {nullptr,
-       "TERM is not set: set TERM to the name of this terminal (for example "
-       "TERM=xterm-256color) and start vedadudu again"},
+       "TERM is not set: set TERM to this terminal's name, for example TERM=xterm-256color, and "
+       "try again"},
       {"", "TERM is not set: "},
-      {"no-such-terminal", "TERM=no-such-terminal is not a terminal that terminfo knows: set TERM"},
-      {"dumb", "TERM=dumb cannot move the cursor, which the full-screen menu needs: set TERM"},
+      {"no-such-terminal", "TERM=no-such-terminal is not in the terminfo database: set TERM"},
+      {"dumb", "TERM=dumb cannot move the cursor: set TERM"},
   };
   for (const Case& c : cases) {
     ScopedTerm term(c.term);
