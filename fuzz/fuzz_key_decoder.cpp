@@ -196,7 +196,10 @@ const std::vector<TypedKey>& TypedKeys() {
       {"\xc3\xa9", "\x82", false},                      // é
       {"\xe2\x88\x9a", "\xfb", false},                  // √
       {"\xe2\x96\x88", "\xdb", false},                  // █
-      {"\xe2\x98\xba", "", false},      // ☺ is CP437 1, which must not act as Ctrl-A
+      {"\xe2\x98\xba", "\x01", false},  // ☺ is CP437 1, as the PC's Alt+1 on the keypad
+      {"\xe2\x97\x99", "\r", false},    // ◙ is CP437 10, a line feed: Enter
+      {"\x1bq", "q", false},            // Alt-q
+      {"\x1b\r", "\r", true},           // Alt-Enter
       {"\xe2\x82\xac", "", false},      // € is not in CP437
       {"\xe2\x8c\x82", "\x7f", false},  // ⌂ is CP437 127, a character like any other
       {"\x1b]0;title\x07", "", false},  // a window title reply

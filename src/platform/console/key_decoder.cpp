@@ -296,8 +296,11 @@ void KeyDecoder::Utf8Byte(std::uint8_t b, std::chrono::milliseconds now) {
     return;
   }
   // The picture glyphs too: a typed ☺ is byte 1, as the PC's Alt+1 on the
-  // keypad gives it.
-  if (const auto byte = UnicodeToCp437(cp)) Deliver(Character(*byte));
+  // keypad gives it. Only ◙, byte 10, is Enter, as every LF from the
+  // keyboard is: the DOS key stream holds no LF.
+  if (const auto byte = UnicodeToCp437(cp)) {
+    Deliver(Character(*byte == ascii::kLineFeed ? ascii::kCarriageReturn : *byte));
+  }
 }
 
 void KeyDecoder::Settle() {

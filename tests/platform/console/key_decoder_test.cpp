@@ -97,6 +97,7 @@ TEST(KeyDecoderTest, CharactersAndControlKeys) {
       {"\xe2\x82\xac", {}},                     // € is not in the code page
       {"\xe2\x98\xba\xe2\x99\xaa", {1, 13}},    // ☺ ♪: picture glyphs are their bytes too
       {"\xe2\x8c\x82\xe2\x96\xb2", {127, 30}},  // ⌂ ▲
+      {"\xe2\x97\x99", {13}},                   // ◙ is byte 10, a line feed: Enter, as Ctrl-J is
       {"\xa9z", {'z'}},                         // a stray continuation byte
       {"\xc3z", {'z'}},                         // a broken character
   });
