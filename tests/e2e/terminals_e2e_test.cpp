@@ -46,7 +46,7 @@ std::set<std::string> Listing(const fs::path& dir) {
 
 class Terminals : public ProgramCopyTest {
  protected:
-  bool MenuShown(const PtyProgram& program) const {
+  [[nodiscard]] bool MenuShown(const PtyProgram& program) const {
     const auto expected = MenuRows(5, ProgramDir());
     for (int row = 1; row <= kLastMenuRow; ++row) {
       if (program.Row(row) != expected[static_cast<std::size_t>(row - 1)]) return false;
@@ -72,7 +72,7 @@ class Terminals : public ProgramCopyTest {
 
 class EveryTerminal : public Terminals, public ::testing::WithParamInterface<TerminalCase> {
  protected:
-  LaunchOptions TermOptions() const {
+  [[nodiscard]] LaunchOptions TermOptions() const {
     LaunchOptions options = Options();
     options.env = {{"TERM", GetParam().term}};
     options.alt_screen = GetParam().alternate_screen;

@@ -80,18 +80,20 @@ GlyphSet GlyphSet::ForCharset(std::string_view codeset) {
   set.utf8_ = false;
   const std::string name(codeset);
   const iconv_t cd = iconv_open(name.c_str(), "UTF-8");
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value
+  const bool opened = cd != reinterpret_cast<iconv_t>(-1);
   for (int i = 0; i < 256; ++i) {
     const auto b = static_cast<std::uint8_t>(i);
     std::string bytes;
     if (b >= ' ' && b < 0x7F) {
       bytes = std::string(1, static_cast<char>(b));  // ASCII stands for itself
-    } else if (cd != reinterpret_cast<iconv_t>(-1)) {
+    } else if (opened) {
       bytes = Converted(cd, Cp437Utf8(b));
     }
     if (!OnlyGraphic(bytes) || bytes.size() > 4) bytes = std::string(1, Cp437Ascii(b));
     set.Set(b, bytes);
   }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  if (opened) iconv_close(cd);
   return set;
 }
 

@@ -59,8 +59,11 @@ void TerminalBackend::Present(const Screen& screen) {
   }
   notice_shown_for_.reset();
   Rendered r = RenderScreen(shown_, screen, session_->description().caps);
-  session_->Write(r.bytes);
-  shown_ = std::move(r.frame);
+  if (session_->Write(r.bytes)) {
+    shown_ = r.frame;
+  } else {
+    shown_.reset();  // not all of it was taken: what the terminal shows is unknown
+  }
 }
 
 int TerminalBackend::ReadKey(const Screen& screen) {
@@ -105,8 +108,8 @@ int TerminalBackend::ReadKey(const Screen& screen) {
     const ssize_t n = read(session_->in_fd(), bytes, sizeof bytes);
     if (n > 0) {
       decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), Now());
-    } else if (n == 0 || errno != EINTR) {
-      return kKeyInputEnded;
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      return kKeyInputEnded;  // (EAGAIN: the descriptor is shared with non-blocking output)
     }
   }
   return decoder_.TakeKey();

@@ -40,6 +40,15 @@ bool XtermCompatible(std::string_view term) {
   return false;
 }
 
+// The string as terminfo holds it: the keys (which the terminal sends, so
+// they have no padding), a string with parameters still to be filled in, or
+// only whether the terminal has it.
+std::string TerminfoRaw(const char* name) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
+  return s;
+}
+
 // Speeds in bits per second, for the padding rules.
 int BitsPerSecond(speed_t speed) {
   constexpr std::pair<speed_t, int> kSpeeds[] = {
@@ -58,22 +67,10 @@ PaddingRules ReadPaddingRules(int fd) {
   rules.has_xon_xoff = tigetflag("xon") > 0;
   rules.padding_speed = std::max(tigetnum("pb"), 0);
   rules.cannot_pad = tigetflag("npc") > 0;
-  const char* pad = tigetstr("pad");
-  if (pad != nullptr && pad != reinterpret_cast<const char*>(-1) && *pad != '\0') {
-    rules.pad_byte = *pad;
-  }
+  if (const std::string pad = TerminfoRaw("pad"); !pad.empty()) rules.pad_byte = pad[0];
   termios modes{};
   if (tcgetattr(fd, &modes) == 0) rules.line_speed = BitsPerSecond(cfgetospeed(&modes));
   return rules;
-}
-
-// The string as terminfo holds it: the keys (which the terminal sends, so
-// they have no padding), a string with parameters still to be filled in, or
-// only whether the terminal has it.
-std::string TerminfoRaw(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
 }
 
 // A string the program sends, with its padding as the terminal needs it.
@@ -224,16 +221,16 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(int in_fd, int out_fd,
       new TerminalSession(in_fd, out_fd, std::move(description)));
   TerminalSession* s = session.get();
   // Waiting for the output to drain would hang on a terminal that takes none.
-  s->undo_.push_back(
+  s->undo_.emplace_back(
       [s, in_fd, saved] { tcsetattr(in_fd, s->stalled_ ? TCSANOW : TCSADRAIN, &saved); });
 
   if (const int own = OpenOwnOutput(out_fd); own >= 0) {
     s->out_fd_ = own;
-    s->undo_.push_back([own] { close(own); });
+    s->undo_.emplace_back([own] { close(own); });
   } else if (const int flags = fcntl(out_fd, F_GETFL); flags >= 0 && (flags & O_NONBLOCK) == 0) {
     // The shared descriptor, then, with its flags given back at the end.
     fcntl(out_fd, F_SETFL, flags | O_NONBLOCK);
-    s->undo_.push_back([out_fd, flags] { fcntl(out_fd, F_SETFL, flags); });
+    s->undo_.emplace_back([out_fd, flags] { fcntl(out_fd, F_SETFL, flags); });
   }
 
   struct sigaction on_resize {};
