@@ -1,17 +1,17 @@
 // The renderer: random screens, drawn one after the other as the terminal
 // back end draws them (each from the frame the last one left), on terminals
-// with 8, 16 or 256 colours, with and without bce, DECSCUSR and a last cell
+// with none, 8, 16 or 256 colours, with and without bce, DECSCUSR and a last cell
 // that scrolls. The bytes go into libvterm, a terminal emulator of its own,
 // which then must show the model.
 //
 // Input: a flags byte (bits 0-1: xterm-256color, xterm with 16 colours,
 // xterm with 8, the Linux console; bit 2: no bce; bit 3: the last cell
-// scrolls; bit 4: no DECSCUSR), then paint records of four bytes and a run:
-// column, row, attribute, n and n character bytes written from there on.
-// A record with n = 0 ends a screen: its column and row are the cursor's,
-// bits 0-1 of its attribute the cursor shape (hidden, line, block), bit 2 a
-// screen of unknown contents before it (as after a resize). Screens build
-// on each other.
+// scrolls; bit 4: no DECSCUSR; bit 5: no colours at all, as a vt100), then
+// paint records of four bytes and a run: column, row, attribute, n and n
+// character bytes written from there on. A record with n = 0 ends a screen:
+// its column and row are the cursor's, bits 0-1 of its attribute the cursor
+// shape (hidden, line, block), bit 2 a screen of unknown contents before it
+// (as after a resize). Screens build on each other.
 //
 // Invariants, for every render:
 //  - the bytes hold no control byte but CR, LF, BS (cursor moves) and the
@@ -19,7 +19,9 @@
 //    sgr0; everything else is UTF-8 of CP437 glyphs, no C1 code point;
 //  - the emulator then shows every cell's glyph in the cell's colours
 //    (blanks: the background), one column wide, except the last cell on a
-//    terminal where writing it would scroll;
+//    terminal where writing it would scroll; without colours, in no colour
+//    but reverse video for a coloured background, bold for a bright
+//    foreground and blink;
 //  - the cursor is hidden when the model hides it, else visible at the
 //    model's place and, with DECSCUSR, in the model's shape;
 //  - RenderLastScreen of the last screen reads back as the screen's rows,
@@ -74,6 +76,7 @@ TerminalCaps CapsFor(std::uint8_t flags) {
     caps.line_cursor.clear();
     caps.block_cursor.clear();
   }
+  if ((flags & 32) != 0) caps.colours = 0;  // a vt100: attributes instead of colours
   return caps;
 }
 
@@ -235,6 +238,16 @@ void CheckCell(const Emulator& emulator, int x, int y, std::uint8_t ch, std::uin
   const char32_t wanted = IsBlank(ch) ? U' ' : Cp437ToUnicode(ch);
   FUZZ_REQUIRE(shown == wanted, where() + ": the terminal shows U+" + std::to_string(shown));
   FUZZ_REQUIRE(cell.width == 1, where() + ": the glyph is not one column wide");
+  if (caps.colours < 8) {
+    // Attributes only: a coloured background is reverse video, bright is bold.
+    FUZZ_REQUIRE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg),
+                 where() + ": a colour was sent to a terminal without colours");
+    FUZZ_REQUIRE((cell.attrs.reverse != 0) == (AttrBack(attr) != 0), where() + ": wrong reverse");
+    if (IsBlank(ch)) return;
+    FUZZ_REQUIRE((cell.attrs.bold != 0) == (AttrFore(attr) >= 8), where() + ": wrong bold");
+    FUZZ_REQUIRE((cell.attrs.blink != 0) == AttrBlink(attr), where() + ": wrong blink");
+    return;
+  }
   FUZZ_REQUIRE(Indexed(cell.bg) == kAnsiFromDos[AttrBack(attr)], where() + ": wrong background");
   if (IsBlank(ch)) return;  // only a blank's background is seen
   const int fore = AttrFore(attr);

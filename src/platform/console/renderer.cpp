@@ -301,9 +301,13 @@ Rendered RenderByClearing(const TerminalFrame& start, const Screen& next,
                           const TerminalCaps& caps) {
   Painter p(caps, next, start);
   p.HideCursor();
-  p.Clear(ClearAttribute(next));
-  // Without bce the clear shows the terminal's own background, not a DOS colour.
-  p.DrawChanges(!caps.back_colour_erase);
+  const std::uint8_t clear_attribute = ClearAttribute(next);
+  p.Clear(clear_attribute);
+  // Without bce the clear shows the terminal's own background, not a DOS
+  // colour; on a terminal without colours that is what a plain blank shows.
+  const bool cleared_as_drawn =
+      caps.back_colour_erase || (Monochrome(caps) && AttrBack(clear_attribute) == colour::kBlack);
+  p.DrawChanges(!cleared_as_drawn);
   p.ShowCursor();
   return std::move(p).Take();
 }

@@ -247,6 +247,11 @@ TEST_F(RendererTest, WithoutColoursAttributesStandInForThem) {
   EXPECT_EQ(first.bytes,
             "\x1b[?25l\x1b[0m\x1b[H\x1b[2Ja\x1b[0;1mB\x1b[0;1;7mC\x1b[0md\x1b[0;5me\x1b[0;1;7m ");
 
+  // The clear leaves the plain blanks right, with or without bce.
+  TerminalCaps mono_without_bce = mono;
+  mono_without_bce.back_colour_erase = false;
+  EXPECT_EQ(RenderScreen(std::nullopt, s, mono_without_bce).bytes, first.bytes);
+
   // Green and grey look the same there: changing one to the other costs nothing.
   Screen grey = s;
   Put(grey, 4, 1, 'd');
