@@ -6,17 +6,41 @@
 #include "installer/menu.h"
 #include "platform/console/backends.h"
 #include "platform/console/console.h"
+#include "platform/console/terminal_session.h"
+#include "platform/out_of_memory.h"
 #include "platform/program_end.h"
 #include "platform/program_path.h"
 #include "platform/signals.h"
 
+namespace {
+
+// The console to give back should memory run out: none before it is open
+// and once it has been given back.
+vedadudu::ProgramConsole* console_to_give_back = nullptr;
+
+void GiveBackConsole() {
+  using namespace vedadudu;
+  if (console_to_give_back == nullptr) {
+    EndLiveTerminalSession();  // a terminal taken over while the console was being opened
+    return;
+  }
+  ProgramConsole* const program_console = console_to_give_back;
+  console_to_give_back = nullptr;
+  program_console->Finish(console.Model, EndKind::kLastScreen);
+}
+
+}  // namespace
+
 int main(int /*argc*/, char** argv) {
   using namespace vedadudu;
+  if (!PrepareOutOfMemoryEnd()) EndOutOfMemory();
+  out_of_memory_state.GiveBack = GiveBackConsole;
   program_path_state.Argv0 = argv[0] != nullptr ? argv[0] : "";
   InstallSignalHandlers();
   const auto backend = OpenProgramConsole();
   if (backend == nullptr) return kExitTerminalUnusable;
   console.Backend = backend.get();
+  console_to_give_back = backend.get();
   ProgramEnd end;
   try {
     RunProgram();
@@ -24,12 +48,14 @@ int main(int /*argc*/, char** argv) {
     end = e;
     ConWriteEndReport(end);
   } catch (const std::bad_alloc&) {
-    // An allocation that cannot be served ends the program as on DOS; the
-    // terminal is still given back.
-    end = ProgramEnd{203, EndKind::kLastScreen, "Runtime error 203 (out of memory)."};
+    EndOutOfMemory();  // not reached while the new handler is in force
   }
+  console_to_give_back = nullptr;
   backend->Finish(console.Model, end.kind);
   console.Backend = nullptr;
+  for (const std::string& note : program_end_state.Notes) {
+    std::fprintf(stderr, "vedadudu: %s\n", note.c_str());
+  }
   if (!end.message.empty()) std::fprintf(stderr, "vedadudu: %s\n", end.message.c_str());
   return end.exit_code;
 }

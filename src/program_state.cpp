@@ -13,6 +13,8 @@
 #include "platform/dos/drive_map.h"
 #include "platform/dos/file_system.h"
 #include "platform/dos/io_error.h"
+#include "platform/out_of_memory.h"
+#include "platform/program_end.h"
 #include "platform/program_path.h"
 #include "platform/signals.h"
 #include "support/support.h"
@@ -32,6 +34,8 @@ void ResetProgramState() {
   share_state = ShareState{};
   drive_map_state = DriveMapState{};
   program_path_state = ProgramPathState{};
+  program_end_state = ProgramEndState{};
+  out_of_memory_state = OutOfMemoryState{};
   installer = InstallerState{};
   menu_state = MenuState{};
   addon_list = AddonListState{};

@@ -1,9 +1,13 @@
 #include "installer/addon_list.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "installer/installer_state.h"
 #include "output/writer.h"
+#include "platform/ascii.h"
 #include "platform/dos/text_file.h"
 #include "support/support.h"
 #include "support/text_utils.h"
@@ -22,6 +26,21 @@ void ShowListedLine(std::int16_t entry_number, const Text& line) {
   shown += "`2) ";
   shown += line;
   WriteCodesLn(shown);
+}
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// Whether a command line starts the add-on's program: the last part (after
+// "/", "\" or a drive's ":") of its first word is HOOPALAY.EXE, in any case.
+bool StartsAddonProgram(std::string_view command) {
+  const auto first = std::find_if_not(command.begin(), command.end(), IsBlankOrTab);
+  const auto last = std::find_if(first, command.end(), IsBlankOrTab);
+  std::string_view word(first, last);
+  const std::size_t cut = word.find_last_of("/\\:");
+  if (cut != std::string_view::npos) word.remove_prefix(cut + 1);
+  constexpr std::string_view kProgram = "HOOPALAY.EXE";
+  return std::ranges::equal(word, kProgram,
+                            [](char a, char b) { return ascii::UpCase(a) == b; });
 }
 
 }  // namespace
@@ -54,9 +73,12 @@ bool ScanForEntry() {
 void AppendEntry() {
   TextRec list;
   TextAssign(list, installer.LordDir + "3rdparty.dat");
-  // A list saved without a final line end gets one first, so the add-on's
+  // Where the lines go is found when they are written, after the pauses, so
+  // that an entry another program appended meanwhile stays: at the first
+  // Ctrl-Z, where the host's reader sees the list end, or at the end; a
+  // list saved without a final line end gets one first, so the add-on's
   // command line never continues the host's last line.
-  TextAppendOnNewLine(list);
+  TextAppendWhenWritten(list);
   WriteCodesLn("  `0Appending Line 1: `%" + addon_list.EntryCommand);
   WaitHundredths(kAppendPause);
   WriteCodesLn("  `0Appending Line 2: `%" + addon_list.EntryMenuText);
@@ -77,29 +99,45 @@ bool RewriteWithoutEntry() {
   TextReset(list);
   TextAssign(hold, installer.LordDir + "3RDPARTY.HOL");
   TextRewrite(hold);
-  bool skip_next = false;
   std::int16_t entry_number = 0;
   bool entry_removed = false;
+  // The list is read as the host reads it: comments (";" first, and blank
+  // lines) where a command line is expected, otherwise entries of two lines,
+  // the command line and the menu text. Only the add-on's own entries go;
+  // the lines kept are copied whole, however long.
+  bool skip_next = false;  // the menu text of the add-on's entry
+  bool menu_text_next = false;
   do {
-    const Text list_line = TextReadLn(list);
+    const std::string line = TextReadLnWhole(list);
     ++entry_number;
-    ShowListedLine(entry_number, list_line);
-    if (UpperText(list_line).contains("HOOPALAY.EXE")) {
+    ShowListedLine(entry_number, line);
+    if (skip_next) {
+      skip_next = false;
+    } else if (menu_text_next || line.empty() || line.front() == ';') {
+      menu_text_next = false;
+      TextWriteLn(hold, line);
+    } else if (StartsAddonProgram(line)) {
       WriteCodesLn("  `4** `%BINGO!  Found what to delete... `4**");
       entry_removed = true;
       skip_next = true;
     } else {
-      if (!skip_next) TextWriteLn(hold, list_line);
-      skip_next = false;
+      menu_text_next = true;
+      TextWriteLn(hold, line);
     }
   } while (!TextEof(list));
   // The new list is closed, and so on the disk, before the old one is erased:
   // at every moment either 3RDPARTY.DAT or the complete 3RDPARTY.HOL exists.
   TextClose(list);
   TextClose(hold);
+  if (!entry_removed) {
+    // Nothing to remove: the list stays as it is, the very file with all its
+    // bytes, and the copy is discarded.
+    FileErase(hold);
+    return false;
+  }
   FileErase(list);
   FileRename(hold, installer.LordDir + "3rdparty.dat");
-  return entry_removed;
+  return true;
 }
 
 }  // namespace vedadudu

@@ -22,8 +22,9 @@ bool ScanForEntry();
 // Appends EntryCommand and EntryMenuText, echoing each.
 void AppendEntry();
 
-// Rewrites the list through 3RDPARTY.HOL without any line naming HOOPALAY.EXE
-// and the line after it; true when such a line was found.
+// Rewrites the list through 3RDPARTY.HOL without the entries (command line
+// and menu text) whose command line starts HOOPALAY.EXE; true when there was
+// one. Without one the list is left untouched.
 bool RewriteWithoutEntry();
 
 }  // namespace vedadudu

@@ -1,5 +1,8 @@
 #include "installer/install.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "files/file_probes.h"
 #include "installer/addon_list.h"
 #include "installer/announce.h"
@@ -9,6 +12,7 @@
 #include "output/writer.h"
 #include "platform/ascii.h"
 #include "platform/console/console.h"
+#include "platform/program_end.h"
 #include "support/support.h"
 
 namespace vedadudu {
@@ -19,10 +23,31 @@ constexpr std::int32_t kGoodPause = 40;
 
 bool ListExists() { return FileExists(installer.LordDir + "3rdparty.dat"); }
 
+bool IsControl(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < ascii::kSpace || b == 0x7f;
+}
+
+// The entry names the program's directory: a line end in that name would
+// split the entry and put lines of the name's choosing into the host's list.
+// Such a directory is refused before anything is written.
+bool RefuseControlsInProgramDir() {
+  const std::string_view dir = installer.ProgramDir.view();
+  if (std::ranges::none_of(dir, IsControl)) return false;
+  // Noted first: the program may end at the report's pause.
+  AddEndNote("install refused: the program's directory " + EscapeControls(dir) +
+             " has a control character in its name; nothing was written");
+  ShowReport("  `4HOLD IT!",
+             "  `0This program's directory has a control character in its name, which",
+             "  `0would break the 3RDPARTY.DAT entry apart.  Nothing was written.");
+  return true;
+}
+
 }  // namespace
 
 void RunInstall() {
   ConGoto(1, 10);
+  if (RefuseControlsInProgramDir()) return;
   LocateHostDir();
   WriteCodes("  `0Examining 3RDPARTY.DAT file.");
   DotPause();

@@ -16,17 +16,19 @@ namespace {
 
 constexpr std::int32_t kDeletePause = 10;
 
-// The add-on's files, looked for in the current directory: the operator runs
-// the program from the add-on's directory.
+// The add-on's files, looked for in the program's own directory, the one the
+// menu shows, wherever the program was started from. The screen names them
+// without the directory.
 constexpr const char* kAddonFiles[] = {
     "HOOPALAY.exe", "HOOPALAY.doc", "file_id.diz", "3rdparty.txt", "VEDADudu.exe", "VEDADudu.cfg",
 };
 
-// Erases one file, if it is there, with a line of progress.
-void DeleteWithNotice(const Text& name) {
+// Erases the file at `path`, if it is there, with a line of progress that
+// names it `name`.
+void DeleteWithNotice(const Text& name, const Text& path) {
   WriteCodes("  `0Deleting \"" + name + "\"....");
   WaitHundredths(kDeletePause);
-  DeleteIfExists(name);
+  DeleteIfExists(path);
   // A file that could not be erased leaves its error pending: this write's
   // check ends the program with the report before "Ok!" is shown.
   WriteCodesLn("`%Ok!");
@@ -69,8 +71,9 @@ void RunUninstall() {
   WriteCodesLn(Text(std::string(1, installer.ChoiceKey)));
   BlankLine();
   if (installer.ChoiceKey != '$') return;
-  for (const char* name : kAddonFiles) DeleteWithNotice(name);
-  DeleteWithNotice(installer.LordDir + "HOOPALAY.dat");
+  for (const char* name : kAddonFiles) DeleteWithNotice(name, installer.ProgramDir + name);
+  const Text host_data = installer.LordDir + "HOOPALAY.dat";
+  DeleteWithNotice(host_data, host_data);
   BlankLine();
   WriteCodesLn("  `%ALL DONE.  `0Goodbye.  <`2sniff`0>");
   BlankLine();

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace vedadudu {
 
@@ -23,6 +25,19 @@ struct ProgramEnd {
   // line of its own (ConWriteEndReport), before the terminal is given back.
   bool on_screen = false;
 };
+
+// Lines for standard error from a program that goes on: they are written
+// once the terminal has been given back, before the end's own message.
+struct ProgramEndState {
+  std::vector<std::string> Notes;
+};
+extern ProgramEndState program_end_state;
+
+inline void AddEndNote(std::string note) { program_end_state.Notes.push_back(std::move(note)); }
+
+// A line for standard error with its control characters shown as "\x1b",
+// never sent to the terminal raw.
+std::string EscapeControls(std::string_view line);
 
 [[noreturn]] inline void EndProgram(int exit_code, EndKind kind, std::string message = {}) {
   throw ProgramEnd{exit_code, kind, std::move(message)};

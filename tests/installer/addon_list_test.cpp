@@ -1,5 +1,9 @@
 #include "installer/addon_list.h"
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include "installer_test_support.h"
 
 namespace vedadudu {
@@ -87,6 +91,71 @@ TEST_F(AddonListTest, AppendStartsOnItsOwnLineAfterAnUnendedLastLine) {
   EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), "; c\r\nOTHER.EXE\r\n`2Other\r\nH.EXE\r\nM\r\n");
 }
 
+// A clock on which the first pause is where another program appends to the
+// list.
+class AppendingClock final : public Clock {
+ public:
+  AppendingClock(std::filesystem::path file, std::string bytes)
+      : file_(std::move(file)), bytes_(std::move(bytes)) {}
+  std::int32_t Hundredths() override { return now_; }
+  void Sleep(std::int32_t hundredths) override {
+    now_ += hundredths;
+    if (bytes_.empty()) return;
+    std::ofstream(file_, std::ios::binary | std::ios::app) << bytes_;
+    bytes_.clear();
+  }
+
+ private:
+  std::filesystem::path file_;
+  std::string bytes_;
+  std::int32_t now_ = 0;
+};
+
+TEST_F(AddonListTest, AppendGoesWhereTheListEndsWhenItIsWritten) {
+  addon_list.EntryCommand = "H.EXE";
+  addon_list.EntryMenuText = "M";
+  const std::string ours = Dos({"H.EXE", "M"});
+  const std::string early_end = Dos({"; c"}) + "\x1a" + std::string(300, 'j');
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string meanwhile;  // what another program appends during the pause
+    std::string after;
+  };
+  const Case cases[] = {
+      {"another program's entry appended in the pause stays", Dos({"; c"}),
+       Dos({"OTHER.EXE", "`2Other"}), Dos({"; c", "OTHER.EXE", "`2Other"}) + ours},
+      // The other program's entry lacks a final line end, like its half line.
+      {"an unended line appended in the pause is ended first", Dos({"; c"}), "OTHER.EXE",
+       Dos({"; c", "OTHER.EXE"}) + ours},
+      {"at the first Ctrl-Z, far from the end", early_end, "", Dos({"; c"}) + ours},
+  };
+  for (const auto& c : cases) {
+    MakeLord(c.before);
+    AppendingClock appending(Lord("3RDPARTY.DAT"), c.meanwhile);
+    clock_state.Source = &appending;
+    AppendEntry();
+    EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), c.after) << c.name;
+  }
+  clock_state.Source = &clock;
+}
+
+TEST_F(AddonListTest, InstallsOverAnEarlyCtrlZStayVisible) {
+  MakeLord(Dos({"; c"}) + "\x1a" + std::string(300, 'j'));
+  addon_list.EntryMenuText = kEntryMenuText;
+  for (const char* dir : {"/A/", "/B/", "/C/"}) {
+    addon_list.EntryCommand = std::string(dir) + "HOOPALAY.EXE *";
+    AppendEntry();
+  }
+  // Each entry went where the host's reader sees the list end, in front of
+  // anything hidden; the uninstall then finds and removes all three.
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")),
+            Dos({"; c", "/A/HOOPALAY.EXE *", kEntryMenuText, "/B/HOOPALAY.EXE *", kEntryMenuText,
+                 "/C/HOOPALAY.EXE *", kEntryMenuText}));
+  EXPECT_TRUE(RewriteWithoutEntry());
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), Dos({"; c"}));
+}
+
 TEST_F(AddonListTest, RewriteListsEveryLineAndDropsTheEntryWithItsMenuText) {
   MakeLord(Dos({"; comment", kOtherEntry, "`2Other", "c:\\hoop\\hoopalay.exe *", kEntryMenuText,
                 "Z.EXE", "`2Zed"}));
@@ -101,8 +170,9 @@ TEST_F(AddonListTest, RewriteListsEveryLineAndDropsTheEntryWithItsMenuText) {
   EXPECT_EQ(RowTrimmed(8), "  (7) Zed");
 }
 
-TEST_F(AddonListTest, RewriteEdgeFiles) {
-  const std::string long_line(300, 'L');
+TEST_F(AddonListTest, RewriteRemovesOnlyEntriesThatStartTheAddonsProgram) {
+  const std::string ours = "C:\\HOOP\\HOOPALAY.EXE *";
+  const std::string long_comment = "; " + std::string(300, 'L');
   struct Case {
     const char* name;
     std::string before;
@@ -110,15 +180,31 @@ TEST_F(AddonListTest, RewriteEdgeFiles) {
     std::string after;
   };
   const Case cases[] = {
-      {"two HOOPALAY.EXE lines in a row",
-       Dos({"A", "HOOPALAY.EXE", "hoopalay.exe", "gone too", "kept"}), true, Dos({"A", "kept"})},
-      {"empty file", "", false, Dos({""})},
-      {"long lines are cut", Dos({long_line, "short"}), false,
-       Dos({long_line.substr(0, 255), "short"})},
-      {"Ctrl-Z in the last block", Dos({"A", "B"}) + "\x1a" + "junk\r\n", false, Dos({"A", "B"})},
-      {"no final line end", "; c\r\nX.EXE\r\n`2X", false, Dos({"; c", "X.EXE", "`2X"})},
+      {"a comment naming it, then another entry",
+       Dos({"; HOOPALAY.EXE was here", "X.EXE *", "`2X", ours, kEntryMenuText}), true,
+       Dos({"; HOOPALAY.EXE was here", "X.EXE *", "`2X"})},
+      {"another program whose name ends in it",
+       Dos({"C:\\DOORS\\NOHOOPALAY.EXE *", "`2No", ours, kEntryMenuText, "HOOPALAY.EXE.BAK",
+            "`2Bak"}),
+       true, Dos({"C:\\DOORS\\NOHOOPALAY.EXE *", "`2No", "HOOPALAY.EXE.BAK", "`2Bak"})},
+      {"a menu text naming it, even first on its line",
+       Dos({"Y.EXE", "`2Try hoopalay.exe", "A.EXE", "HOOPALAY.EXE *", ours, "menu", "Z.EXE",
+            "`2Z"}),
+       true, Dos({"Y.EXE", "`2Try hoopalay.exe", "A.EXE", "HOOPALAY.EXE *", "Z.EXE", "`2Z"})},
+      {"the program in any case, after a drive, a path or blanks, with arguments",
+       Dos({"c:hoopalay.exe /x", "m1", "  /srv/hoop/HoopAlay.Exe", "m2", "\\\\srv\\h\\HOOPALAY.EXE\t*",
+            "m3", "HOOPALAY.EXE", "m4", "; kept"}),
+       true, Dos({"; kept"})},
+      {"a blank line counts as a comment",
+       Dos({"A.EXE", "`2A", "", ours, kEntryMenuText, "B.EXE", "`2B"}), true,
+       Dos({"A.EXE", "`2A", "", "B.EXE", "`2B"})},
+      {"kept lines are copied whole; Ctrl-Z ends the list",
+       Dos({long_comment, ours, kEntryMenuText}) + "\x1a" + "junk\r\n", true, Dos({long_comment})},
+      {"a last line without a line end gets one",
+       Dos({ours, kEntryMenuText}) + "; c\r\nX.EXE\r\n`2X", true, Dos({"; c", "X.EXE", "`2X"})},
       {"LF-only lines", "; c\nHOOPALAY.EXE *\nmenu\nX.EXE\n`2X\n", true,
        Dos({"; c", "X.EXE", "`2X"})},
+      {"an entry without its menu text at the end", Dos({"; c", ours}), true, Dos({"; c"})},
   };
   for (const auto& c : cases) {
     ResetProgramState();
@@ -128,6 +214,40 @@ TEST_F(AddonListTest, RewriteEdgeFiles) {
     EXPECT_EQ(RewriteWithoutEntry(), c.removed) << c.name;
     EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), c.after) << c.name;
   }
+}
+
+TEST_F(AddonListTest, RewriteWithNothingToRemoveLeavesTheFileItself) {
+  const std::string long_line(300, 'L');
+  const std::string cases[] = {
+      "",
+      Dos({long_line, "`2Long"}),
+      Dos({"A", "B"}) + "\x1a" + "junk after the end\r\n",
+      "; c\r\nX.EXE\r\n`2X",
+      "; c\nX.EXE\n`2X\n",
+      Dos({"; HOOPALAY.EXE was here", "NOHOOPALAY.EXE *", "`2Try hoopalay.exe"}),
+  };
+  for (const std::string& bytes : cases) {
+    ResetProgramState();
+    console.Backend = &keys;
+    installer.LordDir = LordPrefix();
+    MakeLord(bytes);
+    std::filesystem::create_hard_link(Lord("3RDPARTY.DAT"), Lord("LINKED.DAT"));
+    std::filesystem::permissions(Lord("3RDPARTY.DAT"), std::filesystem::perms(0640));
+    struct stat before {};
+    ASSERT_EQ(stat(Lord("3RDPARTY.DAT").c_str(), &before), 0);
+    EXPECT_FALSE(RewriteWithoutEntry()) << bytes;
+    struct stat after {};
+    ASSERT_EQ(stat(Lord("3RDPARTY.DAT").c_str(), &after), 0);
+    EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), bytes);
+    EXPECT_EQ(after.st_ino, before.st_ino) << bytes;
+    EXPECT_EQ(after.st_nlink, 2U) << bytes;
+    EXPECT_EQ(after.st_mode, before.st_mode) << bytes;
+    EXPECT_FALSE(std::filesystem::exists(Lord("3RDPARTY.HOL"))) << bytes;
+    std::filesystem::remove(Lord("LINKED.DAT"));
+  }
+  // The last file's listing: every line, as before.
+  EXPECT_EQ(RowTrimmed(1), "  (1) ; HOOPALAY.EXE was here");
+  EXPECT_EQ(RowTrimmed(3), "  (3) Try hoopalay.exe");
 }
 
 TEST_F(AddonListTest, RewriteKeepsTheHostsSpellingOfTheList) {

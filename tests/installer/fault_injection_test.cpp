@@ -497,7 +497,8 @@ FlowCase UninstallWithAutoDeletion() {
       EXPECT_NE(run.screen.find("ALL DONE.  Goodbye.  <sniff>"), std::string::npos);
       EXPECT_EQ(run.lord.Find("3RDPARTY.HOL"), nullptr);
       for (const std::string& name : names) {
-        EXPECT_TRUE(run.addon.Find(name) == nullptr || FaultConcerns(run, name)) << name << " kept";
+        EXPECT_TRUE(run.addon.Find(name) == nullptr || FaultConcerns(run, tree.addon + name))
+            << name << " kept";
       }
       EXPECT_TRUE(run.lord.Find("HOOPALAY.DAT") == nullptr ||
                   FaultConcerns(run, tree.lord + "HOOPALAY.DAT"));

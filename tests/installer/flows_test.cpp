@@ -145,6 +145,67 @@ TEST_F(FlowsTest, UninstallWithAutoDeletion) {
   EXPECT_TRUE(ScreenHas("  ALL DONE.  Goodbye.  <sniff>"));
 }
 
+TEST_F(FlowsTest, TheAutoDeletionWorksInTheProgramsDirectory) {
+  const char* const names[] = {"HOOPALAY.EXE", "HOOPALAY.DOC", "FILE_ID.DIZ",
+                               "3RDPARTY.TXT", "VEDADUDU.EXE", "VEDADUDU.CFG"};
+  struct Case {
+    const char* name;
+    bool addon_in_lord_dir;
+  };
+  for (const Case c : {Case{"started from another directory", false},
+                       Case{"the add-on in the LORD directory", true}}) {
+    ResetProgramState();
+    console.Backend = &keys;
+    clock_state.Source = &clock;
+    const std::filesystem::path home = c.addon_in_lord_dir ? lord_ : addon_;
+    program_path_state.PathOverride = home / "vedadudu";
+    MakeLord(kHostList + Dos({home.string() + "/HOOPALAY.EXE *", kEntryMenuText}));
+    const std::filesystem::path elsewhere = tree_.path() / "files";
+    std::filesystem::create_directories(elsewhere);
+    for (const char* name : names) {
+      WriteFile(home / name, "x");
+      WriteFile(elsewhere / name, "x");
+    }
+    WriteFile(home / "VEDADUDU.CFG", LordPrefix() + "\r\n");
+    std::filesystem::current_path(elsewhere);
+    keys.Type("u $");
+    const auto end = Run([] { RunProgram(); });
+    ASSERT_TRUE(end) << c.name;
+    EXPECT_EQ(end->exit_code, 0) << c.name;
+    for (const char* name : names) {
+      EXPECT_FALSE(std::filesystem::exists(home / name)) << c.name << ": " << name;
+      EXPECT_TRUE(std::filesystem::exists(elsewhere / name)) << c.name << ": " << name;
+    }
+    EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList) << c.name;
+    // The screen names the files as the DOS program did.
+    EXPECT_TRUE(ScreenHas("  Deleting \"3rdparty.txt\"....Ok!")) << ScreenText();
+  }
+}
+
+TEST_F(FlowsTest, AProgramDirectoryWithAControlCharacterIsRefused) {
+  const std::filesystem::path odd = tree_.path() / "x\r\nEVIL.EXE *\r\n`2Evil\r\n";
+  std::filesystem::create_directories(odd);
+  program_path_state.PathOverride = odd / "vedadudu";
+  MakeLord(kHostList);
+  WriteFile(Lord("LOGNOW.TXT"), Dos({"news"}));
+  keys.Type("i");
+  const auto end = Run([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, EndKind::kInputEnded);  // at the report's <MORE>
+  EXPECT_TRUE(ScreenHas("  HOLD IT!")) << ScreenText();
+  EXPECT_TRUE(ScreenHas("Nothing was written.")) << ScreenText();
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList);
+  EXPECT_EQ(ReadFile(Lord("LOGNOW.TXT")), Dos({"news"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(odd),
+                          std::filesystem::directory_iterator()),
+            0);
+  ASSERT_EQ(program_end_state.Notes.size(), 1U);
+  EXPECT_EQ(program_end_state.Notes[0],
+            "install refused: the program's directory " + tree_.path().string() +
+                "/x\\x0d\\x0aEVIL.EXE *\\x0d\\x0a`2Evil\\x0d\\x0a/ has a control character in its "
+                "name; nothing was written");
+}
+
 TEST_F(FlowsTest, UninstallDeclinedKeepsTheFilesAndGoesBackToTheMenu) {
   MakeLord(kHostList + Entry());
   WriteFile(Addon("VEDADUDU.CFG"), LordPrefix() + "\r\n");
@@ -186,7 +247,8 @@ TEST_F(FlowsTest, AReadOnlyFileStopsTheAutoDeletionWithTheRuntimeError) {
   EXPECT_FALSE(std::filesystem::exists(Addon("HOOPALAY.EXE")));
   EXPECT_TRUE(std::filesystem::exists(Addon("HOOPALAY.DOC")));
   EXPECT_TRUE(std::filesystem::exists(Addon("FILE_ID.DIZ")));
-  EXPECT_TRUE(ScreenHas("  Deleting \"HOOPALAY.doc\"....\nRuntime error 5 at erase HOOPALAY.doc."))
+  EXPECT_TRUE(ScreenHas("  Deleting \"HOOPALAY.doc\"....\nRuntime error 5 at erase " +
+                        addon_.string() + "/HOOPALAY.doc."))
       << ScreenText();
   EXPECT_FALSE(ScreenHas("Deleting \"file_id.diz\""));
 }

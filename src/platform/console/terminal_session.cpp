@@ -27,6 +27,9 @@ namespace {
 
 volatile std::sig_atomic_t window_resized = 0;
 
+// The session that has taken the terminal over and not yet given it back.
+TerminalSession* live_session = nullptr;
+
 extern "C" void OnWindowChange(int /*signal_number*/) { window_resized = 1; }
 
 // Terminals known to take DECSCUSR even where their terminfo entry lacks Ss.
@@ -215,14 +218,17 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(int in_fd, int out_fd,
   raw.c_cc[VTIME] = 0;
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-  if (tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) return nullptr;
-
+  // The session and the undo step for the modes exist before the modes are
+  // changed, so that an end that cannot unwind (memory ran out) still finds
+  // them to give the terminal back.
   std::unique_ptr<TerminalSession> session(
       new TerminalSession(in_fd, out_fd, std::move(description)));
   TerminalSession* s = session.get();
   // Waiting for the output to drain would hang on a terminal that takes none.
   s->undo_.emplace_back(
       [s, in_fd, saved] { tcsetattr(in_fd, s->stalled_ ? TCSANOW : TCSADRAIN, &saved); });
+  live_session = s;
+  if (tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) return nullptr;
 
   if (const int own = OpenOwnOutput(out_fd); own >= 0) {
     s->out_fd_ = own;
@@ -319,6 +325,10 @@ bool TerminalSession::TakeResize() {
   return true;
 }
 
+void EndLiveTerminalSession() {
+  if (live_session != nullptr) live_session->End(nullptr);
+}
+
 void TerminalSession::End(const Screen* last_screen) {
   if (last_screen != nullptr) last_screen_text_ = RenderLastScreen(*last_screen, description_.caps);
   while (!undo_.empty()) {
@@ -326,6 +336,7 @@ void TerminalSession::End(const Screen* last_screen) {
     undo_.pop_back();
     step();
   }
+  if (live_session == this) live_session = nullptr;
 }
 
 }  // namespace vedadudu

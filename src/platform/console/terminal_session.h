@@ -54,6 +54,10 @@ struct TerminfoReading {
 // visibility and shape.
 [[nodiscard]] std::string SessionResetBytes(const TerminalDescription& description);
 
+// Gives back the terminal of a session that has not ended, for an end that
+// cannot unwind to its owner (memory ran out); does nothing without one.
+void EndLiveTerminalSession();
+
 struct WindowSize {
   int columns = kScreenColumns;
   int rows = kScreenRows;

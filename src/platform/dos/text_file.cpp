@@ -27,6 +27,50 @@ void Fail(DosError code, std::string_view verb, const TextRec& f) {
 
 // ---- The standard disk device, on the emulated DOS services. ----
 
+// Writes `count` bytes of `bytes`; a failure on a file opened for appending
+// cuts off what did reach it, so that a half-written line never joins the
+// host's file.
+DosError WriteOut(TextRec& f, const std::uint8_t* bytes, std::uint16_t count) {
+  std::uint16_t written = 0;
+  const DosError e = dos::Write(f.handle, bytes, count, written);
+  if (e != DosError::kNone && f.append_start >= 0) {
+    std::int32_t at = 0;
+    if (dos::Seek(f.handle, f.append_start, dos::kSeekStart, at) == DosError::kNone) {
+      (void)dos::Write(f.handle, nullptr, 0, written);  // a write of no bytes cuts the file here
+    }
+  }
+  return e;
+}
+
+// Finds where text appended now goes and positions the file there: on the
+// first Ctrl-Z of the file, which is cut there, or else at the end the file
+// has as it is read through. `last` receives the byte in front of that
+// place (LF when there is none).
+DosError SeekFirstCtrlZ(std::uint16_t handle, std::int32_t& end, std::uint8_t& last) {
+  last = ascii::kLineFeed;
+  std::int32_t offset = 0;
+  DosError e = dos::Seek(handle, 0, dos::kSeekStart, offset);
+  std::array<std::uint8_t, kDiskBufferSize / 4> block{};
+  while (e == DosError::kNone) {
+    std::uint16_t n = 0;
+    e = dos::Read(handle, block.data(), static_cast<std::uint16_t>(block.size()), n);
+    if (e != DosError::kNone || n == 0) break;  // at the end, and positioned there
+    const auto* const from = block.data();
+    const auto* const ctrl_z = std::find(from, from + n, ascii::kCtrlZ);
+    if (ctrl_z != from) last = *(ctrl_z - 1);
+    offset += static_cast<std::int32_t>(ctrl_z - from);
+    if (ctrl_z != from + n) {
+      std::int32_t at = 0;
+      e = dos::Seek(handle, offset, dos::kSeekStart, at);
+      std::uint16_t written = 0;
+      if (e == DosError::kNone) e = dos::Write(handle, nullptr, 0, written);  // cuts the file here
+      break;
+    }
+  }
+  end = offset;
+  return e;
+}
+
 // Cuts the file at the first Ctrl-Z among its last 128 bytes and leaves it
 // positioned at its end, which `end` receives.
 DosError CutAtCtrlZ(std::uint16_t handle, std::int32_t& end) {
@@ -62,6 +106,8 @@ DosError DiskOpen(TextRec& f) {
   f.close_func = TextDeviceClose;
   f.flush_func = TextDeviceFlush;
   f.append_start = -1;
+  const bool end_at_write = f.end_at_write;
+  f.end_at_write = false;
   DosError e = DosError::kNone;
   switch (f.mode) {
     case kFmInput:
@@ -74,7 +120,9 @@ DosError DiskOpen(TextRec& f) {
       break;
     default:
       e = dos::Open(f.name, dos::kAccessReadWrite | dos::kShareCompatibility, f.handle);
-      if (e == DosError::kNone) {
+      if (e == DosError::kNone && end_at_write) {
+        f.end_at_write = true;  // positioned by the first write
+      } else if (e == DosError::kNone) {
         std::int32_t end = 0;
         e = CutAtCtrlZ(f.handle, end);
         if (e != DosError::kNone) {
@@ -223,7 +271,15 @@ void TextAssign(TextRec& f, std::string_view name) {
 
 void TextReset(TextRec& f) { OpenAs(f, kFmInput, "open"); }
 void TextRewrite(TextRec& f) { OpenAs(f, kFmOutput, "create"); }
-void TextAppend(TextRec& f) { OpenAs(f, kFmInOut, "append"); }
+void TextAppend(TextRec& f) {
+  f.end_at_write = false;
+  OpenAs(f, kFmInOut, "append");
+}
+
+void TextAppendWhenWritten(TextRec& f) {
+  f.end_at_write = true;
+  OpenAs(f, kFmInOut, "append");
+}
 
 void TextAppendOnNewLine(TextRec& f) {
   TextAppend(f);
@@ -245,9 +301,12 @@ void TextAppendOnNewLine(TextRec& f) {
   }
 }
 
-Text TextReadLn(TextRec& f) {
-  Text line;
-  if (Blocked()) return line;
+namespace {
+
+// One read statement into `line` (a Text keeps 255 characters, a string all).
+template <typename Line>
+void ReadLine(TextRec& f, Line& line) {
+  if (Blocked()) return;
   if (OpenFor(f, kFmInput, "read")) {
     while (Fill(f)) {
       // The buffered run up to the line end joins the line at once.
@@ -255,7 +314,7 @@ Text TextReadLn(TextRec& f) {
       const std::uint8_t* const end = f.buf_ptr + f.buf_end;
       const std::uint8_t* const to = std::find_if(from, end, EndsLineRead);
       line += std::string_view(reinterpret_cast<const char*>(from),
-                               static_cast<std::size_t>(to - from));  // beyond 255 it is skipped
+                               static_cast<std::size_t>(to - from));  // a Text skips beyond 255
       f.buf_pos = static_cast<std::uint16_t>(to - f.buf_ptr);
       if (to == end) continue;  // the line goes on in the next block
       const std::uint8_t c = *to;
@@ -267,9 +326,22 @@ Text TextReadLn(TextRec& f) {
       break;
     }
     Flush(f, "read");
-    if (IoPending()) line = Text();
+    if (IoPending()) line = Line();
   }
   CheckIo();
+}
+
+}  // namespace
+
+Text TextReadLn(TextRec& f) {
+  Text line;
+  ReadLine(f, line);
+  return line;
+}
+
+std::string TextReadLnWhole(TextRec& f) {
+  std::string line;
+  ReadLine(f, line);
   return line;
 }
 
@@ -323,21 +395,34 @@ DosError TextDeviceRead(TextRec& f) {
 DosError TextDeviceWrite(TextRec& f) {
   // A write of no bytes would cut the file at the position on DOS, dropping
   // the bytes that stand behind an append position.
-  const std::uint16_t count = f.buf_pos;
+  auto count = f.buf_pos;
   f.buf_pos = 0;
   f.buf_end = 0;
   if (count == 0) return DosError::kNone;
-  std::uint16_t written = 0;
-  const DosError e = dos::Write(f.handle, f.buf_ptr, count, written);
-  if (e != DosError::kNone && f.append_start >= 0) {
-    // What did reach the file is an incomplete part of the appended text:
-    // cut it off, so that a half-written line never joins the host's file.
-    std::int32_t at = 0;
-    if (dos::Seek(f.handle, f.append_start, dos::kSeekStart, at) == DosError::kNone) {
-      (void)dos::Write(f.handle, nullptr, 0, written);  // a write of no bytes cuts the file here
+  if (f.end_at_write) {
+    f.end_at_write = false;
+    std::int32_t end = 0;
+    std::uint8_t last = ascii::kLineFeed;
+    const DosError e = SeekFirstCtrlZ(f.handle, end, last);
+    if (e != DosError::kNone) return e;
+    f.append_start = end;
+    if (last != ascii::kCarriageReturn && last != ascii::kLineFeed) {
+      // The text's last line gets its line end in the same write as the new
+      // text, when the buffer has room for it.
+      if (count + kLineEnd.size() <= f.buf_size) {
+        std::memmove(f.buf_ptr + kLineEnd.size(), f.buf_ptr, count);
+        std::memcpy(f.buf_ptr, kLineEnd.data(), kLineEnd.size());
+        count = static_cast<std::uint16_t>(count + kLineEnd.size());
+      } else {
+        const auto* const line_end = reinterpret_cast<const std::uint8_t*>(kLineEnd.data());
+        const DosError le = WriteOut(f, line_end, static_cast<std::uint16_t>(kLineEnd.size()));
+        if (le != DosError::kNone) return le;
+      }
     }
   }
-  return e;
+  // What did reach the file of a failed append is an incomplete part of the
+  // appended text: WriteOut cuts it off.
+  return WriteOut(f, f.buf_ptr, count);
 }
 
 // Written text stays in the buffer until it is full or the file is closed.

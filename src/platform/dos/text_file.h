@@ -75,6 +75,9 @@ struct TextRec {
   // The disk device's: the file's length when it was opened for appending,
   // or -1 for a file opened otherwise.
   std::int32_t append_start = -1;
+  // The disk device's, for TextAppendWhenWritten: the place where the text
+  // goes is still to be found, at the first write.
+  bool end_at_write = false;
   // The disk device's buffer of kDiskBufferSize bytes, made at its first open.
   std::unique_ptr<std::uint8_t[]> disk_buffer;
   std::array<std::uint8_t, kTextBufferSize> buffer{};
@@ -98,10 +101,21 @@ void TextAppend(TextRec& f);
 // that is neither CR nor LF), writes CR LF first, so that the first line
 // appended never continues the file's last line.
 void TextAppendOnNewLine(TextRec& f);
+// Opens the existing file for appending, but finds where the text goes only
+// when it is written out (at the close, or when the buffer is full), so that
+// what another program appended in the meantime stays: at the first Ctrl-Z
+// of the file, where a DOS reader sees the text end (the file is cut there),
+// or else at the file's end as it is at that moment; after CR LF when the
+// text there ends without a line end. What is written before the close goes
+// to the file in one write when it fits the buffer.
+void TextAppendWhenWritten(TextRec& f);
 // The characters up to the line end: CR (with a LF right after it) or a lone
 // LF. Ctrl-Z ends the text. At most 255 characters are kept, the rest of the
 // line is skipped. At the end of the text: the empty text, no error.
 Text TextReadLn(TextRec& f);
+// TextReadLn, keeping the whole line however long, for a line that is to be
+// copied as it is.
+std::string TextReadLnWhole(TextRec& f);
 // True when nothing but the end of the file or a Ctrl-Z remains to be read.
 bool TextEof(TextRec& f);
 void TextWrite(TextRec& f, std::string_view text);
