@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/out_of_memory.h"
+
 namespace vedadudu {
 
 FileSystemState file_system_state;
@@ -27,7 +29,13 @@ auto Restarting(Call call) {
   }
 }
 
-int Failed() { return -errno; }
+// A host call that found no memory for itself (opendir's buffer, say) ends
+// the program as every failed allocation does, rather than passing for a
+// missing file.
+int Failed() {
+  if (errno == ENOMEM) EndOutOfMemory();
+  return -errno;
+}
 
 short PosixLockType(LockType type) {
   switch (type) {
@@ -177,7 +185,7 @@ FileSystem& CurrentFileSystem() {
 
 int FileSystem::RealPath(const std::string& path, std::string& resolved) {
   char buffer[PATH_MAX];
-  if (realpath(path.c_str(), buffer) == nullptr) return -errno;
+  if (realpath(path.c_str(), buffer) == nullptr) return Failed();
   resolved = buffer;
   return 0;
 }
