@@ -39,8 +39,7 @@ bool StartsAddonProgram(std::string_view command) {
   const std::size_t cut = word.find_last_of("/\\:");
   if (cut != std::string_view::npos) word.remove_prefix(cut + 1);
   constexpr std::string_view kProgram = "HOOPALAY.EXE";
-  return std::ranges::equal(word, kProgram,
-                            [](char a, char b) { return ascii::UpCase(a) == b; });
+  return std::ranges::equal(word, kProgram, [](char a, char b) { return ascii::UpCase(a) == b; });
 }
 
 }  // namespace

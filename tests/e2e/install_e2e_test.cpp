@@ -196,5 +196,27 @@ TEST_F(InstallE2e, AWrongDirectoryIsAskedForUntilTheRightOne) {
   EXPECT_EQ(ReadBytes(fixture_.Lord("bar.txt")), FlowFixture::OldBar());
 }
 
+TEST_F(InstallE2e, AProgramDirectoryWithALineEndIsRefusedAndSaysSoOnStandardError) {
+  // A directory name that would end the entry's command line and plant
+  // another entry after it.
+  const fs::path odd = fixture_.addon().parent_path() / "x\r\nEVIL.EXE *\r\n";
+  fs::create_directories(odd);
+  fs::copy_file(fixture_.Addon("vedadudu"), odd / "vedadudu");
+  WriteBytes(odd / "VEDADUDU.CFG", fixture_.UpperLordDir() + "\r\n");
+  LaunchOptions options = fixture_.Options();
+  options.program = odd / "vedadudu";
+  options.working_dir = odd;
+  // I, a key at the report's <MORE>, then Q at the menu.
+  const HeadlessResult result = RunHeadless(options, "i q");
+  EXPECT_TRUE(result.status.exited && result.status.exit_code == 0) << Describe(result.status);
+  EXPECT_EQ(result.err, "vedadudu: install refused: the program's directory " +
+                            fs::canonical(odd.parent_path()).string() +
+                            "/x\\x0d\\x0aEVIL.EXE *\\x0d\\x0a/ has a control character in its "
+                            "name; nothing was written\n");
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
+  EXPECT_EQ(ReadBytes(odd / "VEDADUDU.CFG"), fixture_.UpperLordDir() + "\r\n");
+  EXPECT_EQ(FlowFixture::Listing(odd), (std::vector<std::string>{"VEDADUDU.CFG", "vedadudu"}));
+}
+
 }  // namespace
 }  // namespace vedadudu::e2e

@@ -34,7 +34,8 @@ constexpr int kStepKib = 16;
 class OutOfMemory : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (kSanitized) GTEST_SKIP() << "the sanitizers need far more address space than a limit allows";
+    if (kSanitized)
+      GTEST_SKIP() << "the sanitizers need far more address space than a limit allows";
     addon_ = MakeDemo(scratch_.path());
     lord_ = scratch_.path() / "lord";
     list_ = ReadBytes(lord_ / "3RDPARTY.DAT");
@@ -42,7 +43,7 @@ class OutOfMemory : public ::testing::Test {
 
   // The program started by a shell that first limits the address space to
   // `kib` KiB (the limit holds for the program, not for the shell).
-  LaunchOptions Limited(int kib, bool on_terminal) const {
+  [[nodiscard]] LaunchOptions Limited(int kib, bool on_terminal) const {
     LaunchOptions options;
     options.program = "/bin/sh";
     options.working_dir = addon_;
@@ -51,18 +52,19 @@ class OutOfMemory : public ::testing::Test {
       // The terminal's modes before and after, read by the shell.
       script = "stty -g > \"$1\"; " + script + "; s=$?; stty -g > \"$2\"; exit $s";
     }
-    options.args = {"-c", script, (addon_ / "vedadudu").string(), (scratch_.path() / "modes.before").string(),
+    options.args = {"-c", script, (addon_ / "vedadudu").string(),
+                    (scratch_.path() / "modes.before").string(),
                     (scratch_.path() / "modes.after").string()};
     return options;
   }
 
-  HeadlessResult Headless(int kib, std::string_view keys) const {
+  [[nodiscard]] HeadlessResult Headless(int kib, std::string_view keys) const {
     return RunHeadless(Limited(kib, false), keys);
   }
 
   // The lowest limit, to kStepKib, at which a quit from the menu ends with 0.
-  int QuitNeedsKib() const {
-    int low = 1024;        // fails
+  [[nodiscard]] int QuitNeedsKib() const {
+    int low = 1024;          // fails
     int high = 1024 * 1024;  // succeeds
     while (high - low > kStepKib) {
       const int mid = (low + high) / 2;
@@ -81,7 +83,8 @@ class OutOfMemory : public ::testing::Test {
       return true;
     }
     EXPECT_TRUE(status.exit_code == normal_exit || status.exit_code == kNotStarted)
-        << kib << " KiB: " << Describe(status) << "\n" << err;
+        << kib << " KiB: " << Describe(status) << "\n"
+        << err;
     return false;
   }
 
@@ -104,9 +107,10 @@ TEST_F(OutOfMemory, HeadlessRunsEndWith203OrAsUsual) {
     const HeadlessResult r = Headless(kib, "i\r\r ");
     if (ExpectAnAllowedEnd(r.status, 0, r.err, kib)) ++ran_out;
     const std::string list = ReadBytes(lord_ / "3RDPARTY.DAT");
-    EXPECT_TRUE(list == list_ || list == list_ + Dos({addon_.string() + "/HOOPALAY.EXE *",
-                                                      kEntryMenuText}))
-        << kib << " KiB: a list neither old nor new:\n" << list;
+    EXPECT_TRUE(list == list_ ||
+                list == list_ + Dos({addon_.string() + "/HOOPALAY.EXE *", kEntryMenuText}))
+        << kib << " KiB: a list neither old nor new:\n"
+        << list;
     WriteBytes(lord_ / "3RDPARTY.DAT", list_);
   }
   EXPECT_GT(ran_out, 0) << "no limit ran the program out of memory";
