@@ -1,8 +1,13 @@
-// VEDADUDU: the configuration program of Zorbo Plum's Hoopalay. Takes no
-// arguments; its own path gives the add-on's directory.
+// VEDADUDU: the configuration program of Zorbo Plum's Hoopalay. Without
+// arguments it is the menu; with one of the commands it runs the menu's
+// flows unattended. Its own path gives the add-on's directory.
+#include <unistd.h>
+
 #include <cstdio>
 #include <new>
 
+#include "installer/command_line.h"
+#include "installer/commands.h"
 #include "installer/menu.h"
 #include "platform/console/backends.h"
 #include "platform/console/console.h"
@@ -31,11 +36,30 @@ void GiveBackConsole() {
 
 }  // namespace
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
   using namespace vedadudu;
   if (!PrepareOutOfMemoryEnd()) EndOutOfMemory();
   out_of_memory_state.GiveBack = GiveBackConsole;
-  program_path_state.Argv0 = argv[0] != nullptr ? argv[0] : "";
+  program_path_state.Argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  const CommandLine command = ParseCommandLine(argc, argv);
+  switch (command.kind) {
+    case CommandKind::kHelp:
+      std::fputs(HelpText().c_str(), stdout);
+      return 0;
+    case CommandKind::kVersion:
+      std::fputs(VersionText().c_str(), stdout);
+      return 0;
+    case CommandKind::kUsageError:
+      std::fprintf(stderr, "vedadudu: %s\n%s", command.error.c_str(), UsageText().c_str());
+      return kExitUsage;
+    case CommandKind::kMenu:
+      break;
+    case CommandKind::kInstall:
+    case CommandKind::kUninstall:
+    case CommandKind::kStatus:
+      InstallSignalHandlers();
+      return RunCommand(command, STDOUT_FILENO, STDERR_FILENO);
+  }
   InstallSignalHandlers();
   const auto backend = OpenProgramConsole();
   if (backend == nullptr) return kExitTerminalUnusable;

@@ -3,6 +3,7 @@
 #include "files/share_device.h"
 #include "input/line_editor.h"
 #include "installer/addon_list.h"
+#include "installer/host_dir.h"
 #include "installer/installer_state.h"
 #include "installer/menu.h"
 #include "output/writer.h"
@@ -37,6 +38,7 @@ void ResetProgramState() {
   program_end_state = ProgramEndState{};
   out_of_memory_state = OutOfMemoryState{};
   installer = InstallerState{};
+  host_dir_state = HostDirState{};
   menu_state = MenuState{};
   addon_list = AddonListState{};
   ClearPendingSignal();

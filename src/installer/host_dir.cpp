@@ -11,6 +11,8 @@
 
 namespace vedadudu {
 
+HostDirState host_dir_state;
+
 namespace {
 
 constexpr int kDirFieldLength = 60;
@@ -18,23 +20,13 @@ constexpr int kDirFieldLength = 60;
 Text ConfigPath() { return installer.ProgramDir + "VEDADUDU.CFG"; }
 Text ConfigHoldPath() { return installer.ProgramDir + "VEDADUDU.HOL"; }
 
-void LoadLordDir() {
-  installer.LordDir = "C:\\LORD\\";
-  if (FileExists(ConfigPath())) {
-    TextRec config;
-    TextAssign(config, ConfigPath());
-    TextReset(config);
-    installer.LordDir = TextReadLn(config);
-    TextClose(config);
-  }
-}
-
 // Asks for the directory in the edit field, stores the upper-cased answer in
 // LordDir and tells whether LordDir + probe_name exists.
 bool AskHostDir(const Text& prompt_line, const Text& probe_name) {
   BlankLine();
   WriteCodesLn(prompt_line);
   WriteCodes("  Directory :");
+  installer.Asking = Question::kDirectory;
   const Text answer =
       ReadField(0, 0, kDirFieldLength, colour::kBlue, colour::kWhite, installer.LordDir);
   // Used as typed: a plain prefix, no separator added, no blanks removed.
@@ -48,6 +40,21 @@ bool AskHostDir(const Text& prompt_line, const Text& probe_name) {
 }
 
 }  // namespace
+
+void LoadLordDir() {
+  if (host_dir_state.DirGiven) {
+    installer.LordDir = host_dir_state.GivenDir;
+    return;
+  }
+  installer.LordDir = "C:\\LORD\\";
+  if (FileExists(ConfigPath())) {
+    TextRec config;
+    TextAssign(config, ConfigPath());
+    TextReset(config);
+    installer.LordDir = TextReadLn(config);
+    TextClose(config);
+  }
+}
 
 void SaveLordDir() {
   // The new file is written whole beside the old one, and on the disk,

@@ -6,6 +6,17 @@
 
 namespace vedadudu {
 
+struct HostDirState {
+  // A directory given on the command line: the flows start from it in place
+  // of the one remembered in VEDADUDU.CFG.
+  bool DirGiven = false;
+  Text GivenDir;
+};
+extern HostDirState host_dir_state;
+
+// LordDir from the directory given, else VEDADUDU.CFG, else the default.
+void LoadLordDir();
+
 // Writes LordDir to VEDADUDU.CFG.
 void SaveLordDir();
 

@@ -45,9 +45,9 @@ bool RefuseControlsInProgramDir() {
 
 }  // namespace
 
-void RunInstall() {
+InstallEnd RunInstall() {
   ConGoto(1, 10);
-  if (RefuseControlsInProgramDir()) return;
+  if (RefuseControlsInProgramDir()) return InstallEnd::kRefused;
   LocateHostDir();
   WriteCodes("  `0Examining 3RDPARTY.DAT file.");
   DotPause();
@@ -63,7 +63,7 @@ void RunInstall() {
     WriteCodesLn("  LORD is played.");
     BlankLine();
     PauseMore();
-    return;
+    return InstallEnd::kNoList;
   }
   const bool listed = ScanForEntry();
   BlankLine();
@@ -71,7 +71,7 @@ void RunInstall() {
     ShowReport("  `%WOAH BABY!`2",
                "  Zorbo Plum's Hoopalay appears to already be installed.  Please",
                "  uninstall before using this option.");
-    return;
+    return InstallEnd::kAlreadyInstalled;
   }
   WriteCodesLn("  `%Everything looks good!");
   WaitHundredths(kGoodPause);
@@ -82,13 +82,14 @@ void RunInstall() {
     BlankLine();
     ShowReport("  `%ACK!", "  `2The 3RDPARTY.DAT file could not be found.  Please verify that it",
                "  is truly there.  It should come with your lord archive.");
-    return;
+    return InstallEnd::kNoList;
   }
   BlankLine();
   AppendEntry();
   BlankLine();
   WriteCodesLn("  `2May I announce that it is here in the Daily Happenings and such?");
   WriteCodes("  `0Choice [`%Y`0] `2: `%");
+  installer.Asking = Question::kAnnounce;
   installer.ChoiceKey = static_cast<char>(ConReadKey());
   if (installer.ChoiceKey == static_cast<char>(ascii::kCarriageReturn)) installer.ChoiceKey = 'Y';
   WriteCodesLn(Text(std::string(1, ascii::UpCase(installer.ChoiceKey))));

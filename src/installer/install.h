@@ -5,6 +5,9 @@ namespace vedadudu {
 // Menu choice I: find and remember the host directory, add the add-on's
 // entry to 3RDPARTY.DAT, offer the announcement, and end the program; every
 // failure is reported and leads back to the menu.
-void RunInstall();
+// The ends that lead back; kRefused: the program's directory cannot be named
+// in an entry.
+enum class InstallEnd { kRefused, kNoList, kAlreadyInstalled };
+InstallEnd RunInstall();
 
 }  // namespace vedadudu

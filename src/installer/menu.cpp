@@ -100,10 +100,10 @@ void MenuPass() {
   installer.ChoiceKey = ChooseKey("IUQ", 1, 5, 0);
   switch (installer.ChoiceKey) {
     case 'U':
-      RunUninstall();
+      (void)RunUninstall();
       break;
     case 'I':
-      RunInstall();
+      (void)RunInstall();
       break;
     case 'Q':
       ShutDown();
@@ -119,6 +119,7 @@ char ChooseKey(const Text& keys, int column, int first_row, int initial_row) {
   if (keys.empty()) return static_cast<char>(ascii::kEscape);
   const auto count = static_cast<std::int16_t>(keys.size());
   DrawMark(column, first_row);
+  installer.Asking = Question::kMenuChoice;
   char result = 0;
   for (;;) {
     char k = ascii::UpCase(static_cast<char>(ConReadKey()));
@@ -161,6 +162,7 @@ char ChooseKey(const Text& keys, int column, int first_row, int initial_row) {
 void PauseMore() {
   WriteCodes("`2");
   WriteCodes("<MORE>");
+  installer.Asking = Question::kMore;
   (void)ConReadKey();
   const Text backspace(std::string(1, static_cast<char>(ascii::kBackspace)));
   for (int i = 0; i < 6; ++i) WriteCodes(backspace);

@@ -36,9 +36,9 @@ void DeleteWithNotice(const Text& name, const Text& path) {
 
 }  // namespace
 
-void RunUninstall() {
+UninstallEnd RunUninstall() {
   ConGoto(1, 10);
-  if (!LocateListDir()) return;
+  if (!LocateListDir()) return UninstallEnd::kNoList;
   WriteCodes("  `0Examining 3RDPARTY.DAT file.");
   DotPause();
   DotPause();
@@ -49,7 +49,7 @@ void RunUninstall() {
     ShowReport("  `4YEOW!  AN ERROR!",
                "  `0Zorbo Plum's Hoopalay `2 has not been installed yet! Geez! Give",
                "  the game a chance first, ok?");
-    return;
+    return UninstallEnd::kNotInstalled;
   }
   BlankLine();
   WriteCodesLn("  `4Zorbo Plum's Hoopalay is successfully un-installed.  ");
@@ -67,10 +67,11 @@ void RunUninstall() {
   BlankLine();
   LineCursor();
   WriteCodes(" `2Press \"`$$`2\" to delete.  Any other key to abort this option: ");
+  installer.Asking = Question::kDeleteFiles;
   installer.ChoiceKey = static_cast<char>(ConReadKey());
   WriteCodesLn(Text(std::string(1, installer.ChoiceKey)));
   BlankLine();
-  if (installer.ChoiceKey != '$') return;
+  if (installer.ChoiceKey != '$') return UninstallEnd::kFilesKept;
   for (const char* name : kAddonFiles) DeleteWithNotice(name, installer.ProgramDir + name);
   const Text host_data = installer.LordDir + "HOOPALAY.dat";
   DeleteWithNotice(host_data, host_data);

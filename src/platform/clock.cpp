@@ -24,6 +24,12 @@ void SystemClock::Sleep(std::int32_t hundredths) {
   nanosleep(&delay, nullptr);  // a signal ends it early; the caller reads the clock again
 }
 
+InstantClock::InstantClock() : now_(SystemClock().Hundredths()) {}
+
+void InstantClock::Sleep(std::int32_t hundredths) {
+  if (hundredths > 0) now_ = static_cast<std::int32_t>((now_ + std::int64_t{hundredths}) % kHundredthsPerDay);
+}
+
 std::int32_t FakeClock::Hundredths() {
   const std::int32_t reading = now_;
   readings_.push_back(reading);

@@ -26,6 +26,19 @@ class SystemClock final : public Clock {
   void Sleep(std::int32_t hundredths) override;
 };
 
+// A clock whose sleeps take no time: it starts at the host's time of day and
+// moves on only by what is slept. An unattended run keeps the program's waits
+// and their order without waiting.
+class InstantClock final : public Clock {
+ public:
+  InstantClock();
+  std::int32_t Hundredths() override { return now_; }
+  void Sleep(std::int32_t hundredths) override;
+
+ private:
+  std::int32_t now_;
+};
+
 // A clock for tests. Each reading returns `now` and then advances it by
 // `step_per_reading`; Sleep advances it by the time slept. Both wrap at
 // midnight. Every reading is recorded.

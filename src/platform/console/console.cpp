@@ -32,6 +32,7 @@ void ScrollUp() {
 }
 
 void LineFeed() {
+  if (console.Backend != nullptr) console.Backend->LineEnded(S(), S().row);
   if (S().row < kScreenRows) {
     ++S().row;
   } else {

@@ -27,6 +27,10 @@ class ConsoleBackend {
   // keys without a character), or returns kKeyInputEnded / kKeyInterrupted.
   virtual int ReadKey(const Screen& screen) = 0;
   virtual void Bell() = 0;
+  // Called at each line feed with the row the cursor is leaving, before the
+  // screen scrolls: a back end that keeps a transcript takes each screen line
+  // as it was written.
+  virtual void LineEnded(const Screen& /*screen*/, int /*row*/) {}
 };
 
 struct ConsoleState {

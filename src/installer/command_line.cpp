@@ -1,0 +1,249 @@
+#include "installer/command_line.h"
+
+#include <getopt.h>
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#ifndef VEDADUDU_VERSION
+#define VEDADUDU_VERSION "unknown"
+#endif
+
+namespace vedadudu {
+
+namespace {
+
+enum Option : int {
+  kHelp = 'h',
+  kVersion = 'V',
+  kLordDir = 256,
+  kAnnounce,
+  kNoAnnounce,
+  kDeleteFiles,
+  kDryRun,
+};
+
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"lord-dir", required_argument, nullptr, kLordDir},
+    {"announce", no_argument, nullptr, kAnnounce},
+    {"no-announce", no_argument, nullptr, kNoAnnounce},
+    {"delete-files", no_argument, nullptr, kDeleteFiles},
+    {"dry-run", no_argument, nullptr, kDryRun},
+    {nullptr, 0, nullptr, 0},
+};
+
+CommandLine UsageError(std::string message) {
+  CommandLine line;
+  line.kind = CommandKind::kUsageError;
+  line.error = std::move(message);
+  return line;
+}
+
+bool HasControlCharacter(std::string_view s) {
+  for (const char c : s) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+bool IsAbsolute(std::string_view dir) {
+  const bool drive = dir.size() >= 2 && dir[1] == ':' &&
+                     ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z'));
+  return drive || dir[0] == '/' || dir[0] == '\\';
+}
+
+// The error for a --lord-dir value, or "" when it can be used.
+std::string CheckLordDir(std::string& dir) {
+  if (dir.empty()) return "--lord-dir needs a directory";
+  if (HasControlCharacter(dir)) return "--lord-dir: the directory holds a control character";
+  // VEDADUDU.CFG keeps the directory for later runs, which may start
+  // elsewhere: a relative one is taken from where the command is run.
+  if (!IsAbsolute(dir)) {
+    std::error_code failed;
+    const std::string cwd = std::filesystem::current_path(failed).string();
+    if (failed) return "--lord-dir: the current directory cannot be named";
+    dir = cwd + (cwd.back() == '/' ? "" : "/") + dir;
+  }
+  // The flows join file names straight to the directory, so an option that
+  // names a directory gets its separator here.
+  if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+  if (dir.size() > kMaxLordDirLength) {
+    return "--lord-dir: the directory is " + std::to_string(dir.size()) +
+           " characters long; at most " + std::to_string(kMaxLordDirLength) +
+           " leave room for the names of LORD's files";
+  }
+  return "";
+}
+
+struct CommandName {
+  const char* name;
+  CommandKind kind;
+};
+constexpr CommandName kCommands[] = {
+    {"install", CommandKind::kInstall},
+    {"uninstall", CommandKind::kUninstall},
+    {"status", CommandKind::kStatus},
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char* const* argv) {
+  CommandLine line;
+  bool help = false;
+  bool version = false;
+  bool announce_given = false;
+  bool no_announce_given = false;
+  std::vector<std::string> operands;
+
+  // GNU getopt moves the operands behind the options, so options may stand
+  // before or after the command. Resetting optind to 0 starts a fresh scan.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    int index = 0;
+    const int c = getopt_long(argc, argv, ":hV", kLongOptions, &index);
+    if (c == -1) break;
+    switch (c) {
+      case kHelp:
+        help = true;
+        break;
+      case kVersion:
+        version = true;
+        break;
+      case kLordDir:
+        line.lord_dir_given = true;
+        line.lord_dir = optarg;
+        break;
+      case kAnnounce:
+        announce_given = true;
+        break;
+      case kNoAnnounce:
+        no_announce_given = true;
+        break;
+      case kDeleteFiles:
+        line.delete_files = true;
+        break;
+      case kDryRun:
+        line.dry_run = true;
+        break;
+      case ':':
+        return UsageError(std::string(argv[optind - 1]) + " needs an argument");
+      default: {
+        // getopt leaves an unknown long option's text in argv[optind - 1];
+        // for a short one only the character.
+        const std::string_view text = argv[optind - 1];
+        if (optopt != 0 && text.size() >= 2 && text[1] != '-') {
+          return UsageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+        }
+        return UsageError("unknown option '" + std::string(text) + "'");
+      }
+    }
+  }
+  for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);
+
+  if (help) {
+    line.kind = CommandKind::kHelp;
+    return line;
+  }
+  if (version) {
+    line.kind = CommandKind::kVersion;
+    return line;
+  }
+  if (operands.empty()) {
+    const bool any_option = line.lord_dir_given || announce_given || no_announce_given ||
+                            line.delete_files || line.dry_run;
+    if (any_option) return UsageError("the options need a command: install, uninstall or status");
+    return line;  // the menu
+  }
+  line.kind = CommandKind::kUsageError;
+  for (const CommandName& command : kCommands) {
+    if (operands[0] == command.name) line.kind = command.kind;
+  }
+  if (line.kind == CommandKind::kUsageError) {
+    return UsageError("unknown command '" + operands[0] + "'");
+  }
+  if (operands.size() > 1) return UsageError("unexpected argument '" + operands[1] + "'");
+
+  const bool install = line.kind == CommandKind::kInstall;
+  const bool uninstall = line.kind == CommandKind::kUninstall;
+  if ((announce_given || no_announce_given) && !install) {
+    return UsageError(std::string(announce_given ? "--announce" : "--no-announce") +
+                      " belongs to install");
+  }
+  if (announce_given && no_announce_given) {
+    return UsageError("--announce and --no-announce contradict each other");
+  }
+  if (line.delete_files && !uninstall) return UsageError("--delete-files belongs to uninstall");
+  if (line.dry_run && !install && !uninstall) {
+    return UsageError("--dry-run belongs to install and uninstall");
+  }
+  line.announce = !no_announce_given;
+  if (line.lord_dir_given) {
+    std::string error = CheckLordDir(line.lord_dir);
+    if (!error.empty()) return UsageError(std::move(error));
+  }
+  return line;
+}
+
+std::string UsageText() {
+  return "usage: vedadudu\n"
+         "       vedadudu install [--lord-dir DIR] [--announce | --no-announce] [--dry-run]\n"
+         "       vedadudu uninstall [--lord-dir DIR] [--delete-files] [--dry-run]\n"
+         "       vedadudu status [--lord-dir DIR]\n"
+         "       vedadudu --help | --version\n";
+}
+
+std::string HelpText() {
+  const auto code = [](int n) { return std::to_string(n); };
+  return "VEDADUDU " VEDADUDU_VERSION
+         ", the configuration program of Zorbo Plum's Hoopalay, an add-on of LORD.\n"
+         "\n" +
+         UsageText() +
+         "\n"
+         "Without arguments it shows its menu: Install, Uninstall and Quit.\n"
+         "The commands do the same without a terminal, from any directory:\n"
+         "  install    check that DIR holds LORD.EXE, remember DIR in VEDADUDU.CFG beside\n"
+         "             the program, and add the add-on's entry to DIR's 3RDPARTY.DAT;\n"
+         "             with the announcement (the default) it also goes into LOGNOW.TXT\n"
+         "             and bar.txt\n"
+         "  uninstall  take the add-on's entry out of DIR's 3RDPARTY.DAT\n"
+         "  status     tell whether DIR's 3RDPARTY.DAT lists the add-on\n"
+         "Each writes what the menu would show, as plain text lines, on standard output,\n"
+         "and a failure on standard error.\n"
+         "\n"
+         "Options:\n"
+         "  --lord-dir DIR   the LORD directory (default: the one in VEDADUDU.CFG, else\n"
+         "                   C:\\LORD\\); a final / is added when it has none\n"
+         "  --announce       announce the add-on in LORD's news and bar (install; default)\n"
+         "  --no-announce    do not announce it (install)\n"
+         "  --delete-files   after the entry is removed, delete the add-on's files\n"
+         "                   (uninstall)\n"
+         "  --dry-run        change nothing: print a unified diff of each file that would\n"
+         "                   change, then what the command would show (install, uninstall)\n"
+         "  -h, --help       print this help and exit\n"
+         "  -V, --version    print the version and exit\n"
+         "\n"
+         "Exit codes:\n"
+         "  0    done (status: the add-on is listed)\n"
+         "  " + code(kExitAlreadyInstalled) + "   install: the add-on is listed already\n"
+         "  " + code(kExitNotInstalled) + "   uninstall, status: the add-on is not listed\n"
+         "  " + code(kExitNoLordExe) + "   install: no LORD.EXE in DIR\n"
+         "  " + code(kExitNoList) + "   no 3RDPARTY.DAT in DIR\n"
+         "  2    a usage error; nothing was touched\n"
+         "  N    an I/O error stopped it: the DOS error number (2 file not found, 3 path\n"
+         "       not found, 5 access denied, 32 sharing violation, 100 read, 101 write)\n"
+         "  203  out of memory\n"
+         "  1    the menu without a terminal: the input ended while a key was awaited\n"
+         "  128+N  ended by signal N (130 Ctrl-C, 129 hang-up, 143 SIGTERM)\n"
+         "\n"
+         "Environment: VEDADUDU_DRIVE_C=DIR (any letter A to Z) says which Linux directory\n"
+         "a DOS drive stands for. See vedadudu(1).\n";
+}
+
+std::string VersionText() { return "vedadudu " VEDADUDU_VERSION "\n"; }
+
+}  // namespace vedadudu

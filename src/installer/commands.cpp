@@ -1,0 +1,190 @@
+#include "installer/commands.h"
+
+#include <unistd.h>  // environ
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "files/file_probes.h"
+#include "installer/addon_list.h"
+#include "installer/host_dir.h"
+#include "installer/install.h"
+#include "installer/installer_state.h"
+#include "installer/menu.h"
+#include "installer/uninstall.h"
+#include "output/writer.h"
+#include "platform/ascii.h"
+#include "platform/clock.h"
+#include "platform/console/console.h"
+#include "platform/console/transcript_backend.h"
+#include "platform/dos/drive_map.h"
+#include "platform/dos/file_system.h"
+#include "platform/dos/overlay_file_system.h"
+#include "platform/program_end.h"
+#include "support/support.h"
+#include "support/unified_diff.h"
+
+namespace vedadudu {
+
+namespace {
+
+struct Outcome {
+  int exit_code = 0;
+  std::string message;  // for standard error; "" when all went as asked
+};
+
+std::string ListName() { return installer.LordDir.str() + "3RDPARTY.DAT"; }
+
+// Answers the flows' questions as the command line says. The directory field
+// is left with Esc, which keeps the directory it opened with (the one given,
+// or VEDADUDU.CFG's) whole, however long.
+class Answers {
+ public:
+  explicit Answers(const CommandLine& command) : command_(command) {}
+
+  int operator()(const Screen& /*screen*/) {
+    switch (installer.Asking) {
+      case Question::kDirectory:
+        // Only the install asks again, and only after LORD.EXE was not found.
+        if (++directory_asks_ > 1) {
+          EndProgram(kExitNoLordExe, EndKind::kLastScreen, "LORD.EXE not found in " + asked_dir_);
+        }
+        asked_dir_ = installer.LordDir.str();
+        return ascii::kEscape;
+      case Question::kAnnounce:
+        return command_.announce ? 'Y' : 'N';
+      case Question::kDeleteFiles:
+        return command_.delete_files ? '$' : 'N';
+      case Question::kMore:
+        return ascii::kCarriageReturn;
+      case Question::kMenuChoice:
+      case Question::kNone:
+        break;
+    }
+    return kKeyInputEnded;
+  }
+
+ private:
+  const CommandLine& command_;
+  int directory_asks_ = 0;
+  std::string asked_dir_;
+};
+
+Outcome Install() {
+  // A completed install ends the program as the menu's does.
+  switch (RunInstall()) {
+    case InstallEnd::kNoList:
+      return {kExitNoList, "no 3RDPARTY.DAT in " + installer.LordDir.str()};
+    case InstallEnd::kAlreadyInstalled:
+      return {kExitAlreadyInstalled, "Zorbo Plum's Hoopalay is listed already in " + ListName()};
+  }
+  return {};
+}
+
+Outcome Uninstall() {
+  switch (RunUninstall()) {
+    case UninstallEnd::kNoList:
+      return {kExitNoList, "no 3RDPARTY.DAT in " + installer.LordDir.str()};
+    case UninstallEnd::kNotInstalled:
+      return {kExitNotInstalled, "no entry of Zorbo Plum's Hoopalay in " + ListName()};
+    case UninstallEnd::kFilesKept:
+      break;
+  }
+  return {};
+}
+
+// The install's own scan, on its own: lists the entries up to the add-on's.
+Outcome Status() {
+  LoadLordDir();
+  if (!FileExists(installer.LordDir + "3rdparty.dat")) {
+    return {kExitNoList, "no 3RDPARTY.DAT in " + installer.LordDir.str()};
+  }
+  const bool listed = ScanForEntry();
+  BlankLine();
+  if (listed) {
+    WriteCodesLn("  `%Zorbo Plum's Hoopalay is listed.");
+    return {};
+  }
+  WriteCodesLn("  `0Zorbo Plum's Hoopalay is not listed.");
+  return {kExitNotInstalled, ""};
+}
+
+Outcome Run(const CommandLine& command, int err_fd) {
+  InitSupport();
+  const char* home = std::getenv("HOME");
+  for (const std::string& message :
+       LoadDriveMap(environ, ProgramHostDir(), home != nullptr ? home : "")) {
+    WriteFully(err_fd, "vedadudu: " + message + "\n");
+  }
+  SaveScreen();
+  installer.ProgramDir = FindProgramDir();
+  host_dir_state.DirGiven = command.lord_dir_given;
+  host_dir_state.GivenDir = command.lord_dir;
+  switch (command.kind) {
+    case CommandKind::kInstall:
+      return Install();
+    case CommandKind::kUninstall:
+      return Uninstall();
+    case CommandKind::kStatus:
+      return Status();
+    default:
+      break;
+  }
+  return {kExitUsage, "not a command"};
+}
+
+// Puts the seams back as they were when the run ends, however it ends.
+class SeamsInUse {
+ public:
+  SeamsInUse(ConsoleBackend* backend, Clock* clock, FileSystem* file_system)
+      : backend_(console.Backend), clock_(clock_state.Source), file_system_(file_system_state.Host) {
+    console.Backend = backend;
+    clock_state.Source = clock;
+    if (file_system != nullptr) file_system_state.Host = file_system;
+  }
+  ~SeamsInUse() {
+    console.Backend = backend_;
+    clock_state.Source = clock_;
+    file_system_state.Host = file_system_;
+  }
+  SeamsInUse(const SeamsInUse&) = delete;
+  SeamsInUse& operator=(const SeamsInUse&) = delete;
+
+ private:
+  ConsoleBackend* backend_;
+  Clock* clock_;
+  FileSystem* file_system_;
+};
+
+}  // namespace
+
+int RunCommand(const CommandLine& command, int out_fd, int err_fd) {
+  InstantClock clock;
+  OverlayFileSystem overlay(CurrentFileSystem());
+  TranscriptBackend backend(Answers(command), command.dry_run ? -1 : out_fd);
+  Outcome outcome;
+  {
+    const SeamsInUse seams(&backend, &clock, command.dry_run ? &overlay : nullptr);
+    try {
+      outcome = Run(command, err_fd);
+    } catch (const ProgramEnd& end) {
+      outcome = {end.exit_code, end.message};
+    } catch (const std::bad_alloc&) {
+      outcome = {203, "Runtime error 203 (out of memory)."};
+    }
+    backend.Finish(console.Model, EndKind::kLastScreen);
+  }
+  if (command.dry_run) {
+    for (const OverlayFileSystem::Change& change : overlay.Changes()) {
+      WriteFully(out_fd, UnifiedDiff(change.before, change.after,
+                                     change.existed ? change.path : "/dev/null",
+                                     change.exists ? change.path : "/dev/null"));
+    }
+    WriteFully(out_fd, backend.Transcript());
+  }
+  if (!outcome.message.empty()) WriteFully(err_fd, "vedadudu: " + outcome.message + "\n");
+  return outcome.exit_code;
+}
+
+}  // namespace vedadudu

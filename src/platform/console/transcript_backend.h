@@ -1,0 +1,56 @@
+// The back end of an unattended run: keys come from a function that answers
+// what the program asks, nothing is drawn, and every screen line the program
+// writes becomes one line of plain text (the CP437 glyphs as UTF-8, trailing
+// blanks left out, no colours). Blank lines before the first line of text
+// and after the last are left out.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/console/backends.h"
+
+namespace vedadudu {
+
+// Writes all of bytes to fd, resuming after signals; gives up quietly when
+// the reader has gone.
+void WriteFully(int fd, std::string_view bytes);
+
+// One screen row as UTF-8 text without its trailing blanks.
+[[nodiscard]] std::string ScreenRowText(const Screen& screen, int row);
+
+class TranscriptBackend final : public ProgramConsole {
+ public:
+  // The key for the program's next read, or kKeyInputEnded; it may end the
+  // program instead (EndProgram).
+  using Answer = std::function<int(const Screen&)>;
+
+  // With out_fd >= 0 the lines are written there whenever the program waits
+  // and at the end; with -1 they are kept for Transcript(). The descriptor is
+  // not closed.
+  TranscriptBackend(Answer answer, int out_fd) : answer_(std::move(answer)), out_fd_(out_fd) {}
+
+  void Present(const Screen& /*screen*/) override { Flush(); }
+  int ReadKey(const Screen& screen) override;
+  void Bell() override {}
+  void LineEnded(const Screen& screen, int row) override;
+  // Takes the cursor's row when it holds text not yet ended by a line feed.
+  void Finish(const Screen& last, EndKind kind) override;
+
+  // The lines kept (with out_fd -1), each ending in '\n'.
+  [[nodiscard]] const std::string& Transcript() const { return text_; }
+
+ private:
+  void Add(const std::string& line);
+  void Flush();
+
+  Answer answer_;
+  int out_fd_;
+  std::string text_;              // lines not yet written out
+  std::size_t held_blanks_ = 0;   // blank lines waiting for a line of text
+  bool any_text_ = false;         // a line of text has been taken
+};
+
+}  // namespace vedadudu
