@@ -34,7 +34,6 @@ struct Outcome {
   std::string message;  // for standard error; "" when all went as asked
 };
 
-std::string ListName() { return installer.LordDir.str() + "3RDPARTY.DAT"; }
 
 // Answers the flows' questions as the command line says. The directory field
 // is left with Esc, which keeps the directory it opened with (the one given,
@@ -42,6 +41,12 @@ std::string ListName() { return installer.LordDir.str() + "3RDPARTY.DAT"; }
 class Answers {
  public:
   explicit Answers(const CommandLine& command) : command_(command) {}
+
+  // The LORD directory as the flow found or was given it, before the field
+  // upper-cased it: what a message names.
+  [[nodiscard]] std::string Directory() const {
+    return directory_asks_ > 0 ? asked_dir_ : installer.LordDir.str();
+  }
 
   int operator()(const Screen& /*screen*/) {
     switch (installer.Asking) {
@@ -71,23 +76,25 @@ class Answers {
   std::string asked_dir_;
 };
 
-Outcome Install() {
+Outcome Install(const Answers& answers) {
   // A completed install ends the program as the menu's does.
   switch (RunInstall()) {
     case InstallEnd::kNoList:
-      return {kExitNoList, "no 3RDPARTY.DAT in " + installer.LordDir.str()};
+      return {kExitNoList, "no 3RDPARTY.DAT in " + answers.Directory()};
     case InstallEnd::kAlreadyInstalled:
-      return {kExitAlreadyInstalled, "Zorbo Plum's Hoopalay is listed already in " + ListName()};
+      return {kExitAlreadyInstalled,
+              "Zorbo Plum's Hoopalay is listed already in " + answers.Directory() + "3RDPARTY.DAT"};
   }
   return {};
 }
 
-Outcome Uninstall() {
+Outcome Uninstall(const Answers& answers) {
   switch (RunUninstall()) {
     case UninstallEnd::kNoList:
-      return {kExitNoList, "no 3RDPARTY.DAT in " + installer.LordDir.str()};
+      return {kExitNoList, "no 3RDPARTY.DAT in " + answers.Directory()};
     case UninstallEnd::kNotInstalled:
-      return {kExitNotInstalled, "no entry of Zorbo Plum's Hoopalay in " + ListName()};
+      return {kExitNotInstalled,
+              "no entry of Zorbo Plum's Hoopalay in " + answers.Directory() + "3RDPARTY.DAT"};
     case UninstallEnd::kFilesKept:
       break;
   }
@@ -110,7 +117,7 @@ Outcome Status() {
   return {kExitNotInstalled, ""};
 }
 
-Outcome Run(const CommandLine& command, int err_fd) {
+Outcome Run(const CommandLine& command, const Answers& answers, int err_fd) {
   InitSupport();
   const char* home = std::getenv("HOME");
   for (const std::string& message :
@@ -123,9 +130,9 @@ Outcome Run(const CommandLine& command, int err_fd) {
   host_dir_state.GivenDir = command.lord_dir;
   switch (command.kind) {
     case CommandKind::kInstall:
-      return Install();
+      return Install(answers);
     case CommandKind::kUninstall:
-      return Uninstall();
+      return Uninstall(answers);
     case CommandKind::kStatus:
       return Status();
     default:
@@ -162,12 +169,14 @@ class SeamsInUse {
 int RunCommand(const CommandLine& command, int out_fd, int err_fd) {
   InstantClock clock;
   OverlayFileSystem overlay(CurrentFileSystem());
-  TranscriptBackend backend(Answers(command), command.dry_run ? -1 : out_fd);
+  Answers answers(command);
+  TranscriptBackend backend([&answers](const Screen& screen) { return answers(screen); },
+                            command.dry_run ? -1 : out_fd);
   Outcome outcome;
   {
     const SeamsInUse seams(&backend, &clock, command.dry_run ? &overlay : nullptr);
     try {
-      outcome = Run(command, err_fd);
+      outcome = Run(command, answers, err_fd);
     } catch (const ProgramEnd& end) {
       outcome = {end.exit_code, end.message};
     } catch (const std::bad_alloc&) {

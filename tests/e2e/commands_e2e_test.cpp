@@ -1,0 +1,291 @@
+// The unattended commands of the real program, on real files: install,
+// uninstall and status with their exit codes, what they leave on disk, the
+// transcript on standard output, the dry run that changes nothing, and the
+// usage errors that touch nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "flow_fixture.h"
+#include "pty_harness.h"
+
+namespace vedadudu::e2e {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr int kDone = 0;
+constexpr int kUsage = 2;
+constexpr int kAlreadyInstalled = 40;
+constexpr int kNotInstalled = 41;
+constexpr int kNoLordExe = 42;
+constexpr int kNoList = 43;
+
+// Every file under a directory with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[entry.path().string()] = ReadBytes(entry.path());
+  }
+  return files;
+}
+
+class Commands : public ::testing::Test {
+ protected:
+  HeadlessResult Run(std::vector<std::string> args) {
+    LaunchOptions options = fixture_.Options();
+    options.args = std::move(args);
+    return RunHeadless(options, "");
+  }
+  // Runs a command that must succeed.
+  HeadlessResult Done(std::vector<std::string> args) {
+    HeadlessResult result = Run(std::move(args));
+    EXPECT_EQ(result.status.exit_code, kDone) << Describe(result.status) << "\n" << result.err;
+    EXPECT_EQ(result.err, "");
+    return result;
+  }
+  [[nodiscard]] std::string LordArg() const { return fixture_.lord().string(); }
+
+  FlowFixture fixture_;
+};
+
+TEST_F(Commands, InstallAddsTheEntryRemembersTheDirectoryAndAnnounces) {
+  const HeadlessResult result = Done({"install", "--lord-dir", LordArg()});
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList + fixture_.Entry());
+  EXPECT_EQ(ReadBytes(fixture_.Addon("VEDADUDU.CFG")), fixture_.UpperLordDir() + "\r\n");
+  EXPECT_EQ(ReadBytes(fixture_.Lord("LOGNOW.TXT")), kHostNews + kNewsLines);
+  EXPECT_EQ(ReadBytes(fixture_.Lord("bar.txt")), FlowFixture::NewBar());
+  // The screen lines as plain text: the field shows the directory, the
+  // question its answer, and no colour code or escape is left.
+  const std::vector<std::string> lines = Lines(result.out);
+  EXPECT_EQ(lines.front(), "  Please specify which directory LORD.EXE is in.") << result.out;
+  EXPECT_EQ(lines.back(), "  START.BAT 1 /L  <- From the LORD directory of course!");
+  for (const std::string& line :
+       {"  Directory :" + fixture_.lord().string() + "/", "  (1) Other Place"s,
+        "  Choice [Y] : Y"s,
+        "  Successfully installed Zorbo Plum's Hoopalay. (Yes, it's that easy!)"s}) {
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n" << result.out;
+  }
+  EXPECT_EQ(result.out.find_first_of("`\x1b\r"), std::string::npos) << result.out;
+}
+
+TEST_F(Commands, SecondInstallReportsAlreadyInstalledAndAppendsNothing) {
+  Done({"install", "--lord-dir", LordArg(), "--no-announce"});
+  const auto before = Snapshot(fixture_.lord());
+  // Without --lord-dir the directory comes from VEDADUDU.CFG.
+  const HeadlessResult result = Run({"install"});
+  EXPECT_EQ(result.status.exit_code, kAlreadyInstalled) << Describe(result.status);
+  EXPECT_NE(result.err.find("already"), std::string::npos) << result.err;
+  EXPECT_NE(result.out.find("  WOAH BABY!"), std::string::npos) << result.out;
+  EXPECT_EQ(Snapshot(fixture_.lord()), before);
+}
+
+TEST_F(Commands, NoAnnounceLeavesTheNewsAndTheBarAlone) {
+  const HeadlessResult result = Done({"install", "--no-announce", "--lord-dir", LordArg()});
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList + fixture_.Entry());
+  EXPECT_EQ(ReadBytes(fixture_.Lord("LOGNOW.TXT")), kHostNews);
+  EXPECT_EQ(ReadBytes(fixture_.Lord("bar.txt")), FlowFixture::OldBar());
+  EXPECT_NE(result.out.find("  Choice [Y] : N\n"), std::string::npos) << result.out;
+}
+
+TEST_F(Commands, UninstallRemovesTheEntryAndDeletesFilesOnlyWhenAsked) {
+  for (const bool delete_files : {false, true}) {
+    SCOPED_TRACE(delete_files ? "--delete-files" : "files kept");
+    WriteBytes(fixture_.Lord("3RDPARTY.DAT"), kHostList + fixture_.Entry());
+    fixture_.RememberLordDir();
+    std::vector<std::string> args = {"uninstall"};
+    if (delete_files) args.emplace_back("--delete-files");
+    const HeadlessResult result = Done(args);
+    EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
+    EXPECT_NE(result.out.find("  Zorbo Plum's Hoopalay is successfully un-installed."),
+              std::string::npos)
+        << result.out;
+    for (const std::string& name : kAddonFiles) {
+      EXPECT_EQ(fs::exists(fixture_.Addon(name)), !delete_files) << name;
+    }
+    EXPECT_EQ(fs::exists(fixture_.Addon("VEDADUDU.CFG")), !delete_files);
+    EXPECT_EQ(result.out.find("ALL DONE.") != std::string::npos, delete_files) << result.out;
+  }
+}
+
+TEST_F(Commands, UninstallOfAnAddonNotListedSaysSo) {
+  const HeadlessResult result = Run({"uninstall", "--lord-dir", LordArg()});
+  EXPECT_EQ(result.status.exit_code, kNotInstalled) << Describe(result.status);
+  EXPECT_NE(result.err, "");
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
+}
+
+TEST_F(Commands, StatusTellsWhetherTheAddonIsListed) {
+  HeadlessResult result = Run({"status", "--lord-dir", LordArg()});
+  EXPECT_EQ(result.status.exit_code, kNotInstalled) << Describe(result.status);
+  EXPECT_EQ(result.out, "  (1) Other Place\n\n  Zorbo Plum's Hoopalay is not listed.\n");
+  EXPECT_EQ(result.err, "");
+  Done({"install", "--lord-dir", LordArg()});
+  const auto before = Snapshot(fixture_.addon().parent_path());
+  result = Done({"status"});
+  EXPECT_EQ(result.out,
+            "  (1) Other Place\n  (2) Look For Zorbo Plum's Hoopalay\n\n"
+            "  Zorbo Plum's Hoopalay is listed.\n");
+  EXPECT_EQ(Snapshot(fixture_.addon().parent_path()), before);
+}
+
+struct WrongDirCase {
+  const char* command;
+  int exit_code;
+  const char* err;
+};
+
+void PrintTo(const WrongDirCase& c, std::ostream* os) { *os << c.command; }
+
+class CommandsInAWrongDirectory : public Commands,
+                                  public ::testing::WithParamInterface<WrongDirCase> {};
+
+TEST_P(CommandsInAWrongDirectory, FailWithTheirCodeAndTouchNothing) {
+  const fs::path nowhere = fixture_.addon().parent_path() / "nowhere";
+  const auto before = Snapshot(fixture_.addon().parent_path());
+  const HeadlessResult result = Run({GetParam().command, "--lord-dir", nowhere.string()});
+  EXPECT_EQ(result.status.exit_code, GetParam().exit_code) << Describe(result.status);
+  EXPECT_EQ(result.err, "vedadudu: " + std::string(GetParam().err) + " " + nowhere.string() +
+                            "/\n");
+  EXPECT_EQ(Snapshot(fixture_.addon().parent_path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandsInAWrongDirectory,
+                         ::testing::Values(WrongDirCase{"install", kNoLordExe, "LORD.EXE not found in"},
+                                           WrongDirCase{"uninstall", kNoList, "no 3RDPARTY.DAT in"},
+                                           WrongDirCase{"status", kNoList, "no 3RDPARTY.DAT in"}),
+                         [](const ::testing::TestParamInfo<WrongDirCase>& c) {
+                           return std::string(c.param.command);
+                         });
+
+TEST_F(Commands, InstallWithoutAListRemembersTheDirectoryAndSaysSo) {
+  fs::remove(fixture_.Lord("3RDPARTY.DAT"));
+  const HeadlessResult result = Run({"install", "--lord-dir", LordArg()});
+  EXPECT_EQ(result.status.exit_code, kNoList) << Describe(result.status);
+  EXPECT_NE(result.out.find("  ERROR MAN!"), std::string::npos) << result.out;
+  EXPECT_FALSE(fs::exists(fixture_.Lord("3RDPARTY.DAT")));
+  EXPECT_EQ(ReadBytes(fixture_.Addon("VEDADUDU.CFG")), fixture_.UpperLordDir() + "\r\n");
+}
+
+// The field is 60 columns wide; a directory given on the command line is
+// used whole, and a relative one is taken from the current directory.
+TEST_F(Commands, ALongOrRelativeLordDirectoryIsUsedWhole) {
+  std::string name;
+  while (name.size() < 150) name += "a-long-directory-name/";
+  const fs::path deep = fixture_.lord() / name;
+  fs::create_directories(deep);
+  WriteBytes(deep / "LORD.EXE", "MZ");
+  WriteBytes(deep / "3RDPARTY.DAT", kHostList);
+  Done({"install", "--no-announce", "--lord-dir", "../lord/" + name});
+  EXPECT_EQ(ReadBytes(deep / "3RDPARTY.DAT"), kHostList + fixture_.Entry());
+  EXPECT_EQ(ReadBytes(fixture_.Addon("VEDADUDU.CFG")),
+            FlowFixture::Upper(fixture_.ProgramDir() + "../lord/" + name) + "\r\n");
+}
+
+TEST_F(Commands, DryRunInstallChangesNothingAndShowsTheDiffsFirst) {
+  fixture_.RememberLordDir();
+  const auto before = Snapshot(fixture_.addon().parent_path());
+  const HeadlessResult result = Done({"install", "--dry-run"});
+  EXPECT_EQ(Snapshot(fixture_.addon().parent_path()), before);
+  const std::string list = fixture_.Lord("3RDPARTY.DAT").string();
+  const std::string expected_list_diff = "--- " + list + "\n+++ " + list +
+                                         "\n"
+                                         "@@ -1,3 +1,5 @@\n"
+                                         " ; LORD's add-ons: command line, then menu text\r\n"
+                                         " C:\\DOORS\\OTHER.EXE *\r\n"
+                                         " `2Other `0Place\r\n"
+                                         "+" +
+                                         fixture_.ProgramDir() +
+                                         "HOOPALAY.EXE *\r\n"
+                                         "+" +
+                                         std::string(kEntryMenuText) + "\r\n";
+  const std::size_t list_diff = result.out.find(expected_list_diff);
+  EXPECT_NE(list_diff, std::string::npos) << result.out;
+  // One diff for each file that would change, VEDADUDU.CFG unchanged.
+  for (const char* name : {"LOGNOW.TXT", "bar.txt"}) {
+    EXPECT_NE(result.out.find("+++ " + fixture_.Lord(name).string() + "\n"), std::string::npos)
+        << name;
+  }
+  EXPECT_EQ(result.out.find("VEDADUDU.CFG"), std::string::npos) << result.out;
+  const std::size_t transcript = result.out.find("  Please specify which directory");
+  EXPECT_NE(transcript, std::string::npos);
+  EXPECT_GT(transcript, list_diff);
+  EXPECT_EQ(result.out.rfind("@@ "), result.out.rfind("@@ ", transcript));
+}
+
+TEST_F(Commands, DryRunUninstallChangesNothingAndShowsTheRemovalAndTheDeletions) {
+  WriteBytes(fixture_.Lord("3RDPARTY.DAT"), kHostList + fixture_.Entry());
+  const auto before = Snapshot(fixture_.addon().parent_path());
+  const HeadlessResult result =
+      Done({"uninstall", "--dry-run", "--delete-files", "--lord-dir", LordArg()});
+  EXPECT_EQ(Snapshot(fixture_.addon().parent_path()), before);
+  const std::string list = fixture_.Lord("3RDPARTY.DAT").string();
+  EXPECT_NE(result.out.find("--- " + list + "\n+++ " + list +
+                            "\n@@ -1,5 +1,3 @@\n"
+                            " ; LORD's add-ons: command line, then menu text\r\n"
+                            " C:\\DOORS\\OTHER.EXE *\r\n"
+                            " `2Other `0Place\r\n"
+                            "-" +
+                            fixture_.ProgramDir() + "HOOPALAY.EXE *\r\n-" +
+                            std::string(kEntryMenuText) + "\r\n"),
+            std::string::npos)
+      << result.out;
+  for (const std::string& name : kAddonFiles) {
+    EXPECT_NE(result.out.find("--- " + fixture_.Addon(name).string() + "\n+++ /dev/null\n"),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_NE(result.out.find("  ALL DONE.  Goodbye.  <sniff>"), std::string::npos);
+}
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* says;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandsUsage : public Commands, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(CommandsUsage, IsAnErrorOnStandardErrorAndTouchesNothing) {
+  const auto before = Snapshot(fixture_.addon().parent_path());
+  const HeadlessResult result = Run(GetParam().args);
+  EXPECT_EQ(result.status.exit_code, kUsage) << Describe(result.status);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("usage: vedadudu"), std::string::npos) << result.err;
+  EXPECT_EQ(Snapshot(fixture_.addon().parent_path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandsUsage,
+    ::testing::Values(
+        UsageCase{"UnknownCommand", {"setup"}, "unknown command 'setup'"},
+        UsageCase{"UnknownOption", {"install", "--force"}, "unknown option '--force'"},
+        UsageCase{"UnknownShortOption", {"-x"}, "unknown option '-x'"},
+        UsageCase{"StrayArgument", {"install", "now"}, "unexpected argument 'now'"},
+        UsageCase{"OptionWithoutCommand", {"--dry-run"}, "need a command"},
+        UsageCase{"MissingDirectory", {"status", "--lord-dir"}, "--lord-dir needs an argument"},
+        UsageCase{"OptionOfAnotherCommand", {"install", "--delete-files"}, "belongs to uninstall"},
+        UsageCase{"DirectoryTooLong", {"status", "--lord-dir", "/" + std::string(250, 'd')},
+                  "at most 243"}),
+    [](const ::testing::TestParamInfo<UsageCase>& c) { return std::string(c.param.name); });
+
+TEST_F(Commands, HelpAndVersionGoToStandardOutput) {
+  HeadlessResult result = Done({"--help"});
+  for (const char* text : {"install", "uninstall", "status", "--lord-dir", "--dry-run",
+                           "--delete-files", "--no-announce", "40", "41", "42", "43"}) {
+    EXPECT_NE(result.out.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(Done({"status", "--help"}).out, result.out);
+  result = Done({"--version"});
+  EXPECT_EQ(result.out, "vedadudu " VEDADUDU_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace vedadudu::e2e
