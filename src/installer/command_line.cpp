@@ -198,50 +198,63 @@ std::string UsageText() {
 }
 
 std::string HelpText() {
-  const auto code = [](int n) { return std::to_string(n); };
-  return "VEDADUDU " VEDADUDU_VERSION
-         ", the configuration program of Zorbo Plum's Hoopalay, an add-on of LORD.\n"
-         "\n" +
-         UsageText() +
-         "\n"
-         "Without arguments it shows its menu: Install, Uninstall and Quit.\n"
-         "The commands do the same without a terminal, from any directory:\n"
-         "  install    check that DIR holds LORD.EXE, remember DIR in VEDADUDU.CFG beside\n"
-         "             the program, and add the add-on's entry to DIR's 3RDPARTY.DAT;\n"
-         "             with the announcement (the default) it also goes into LOGNOW.TXT\n"
-         "             and bar.txt\n"
-         "  uninstall  take the add-on's entry out of DIR's 3RDPARTY.DAT\n"
-         "  status     tell whether DIR's 3RDPARTY.DAT lists the add-on\n"
-         "Each writes what the menu would show, as plain text lines, on standard output,\n"
-         "and a failure on standard error.\n"
-         "\n"
-         "Options:\n"
-         "  --lord-dir DIR   the LORD directory (default: the one in VEDADUDU.CFG, else\n"
-         "                   C:\\LORD\\); a final / is added when it has none\n"
-         "  --announce       announce the add-on in LORD's news and bar (install; default)\n"
-         "  --no-announce    do not announce it (install)\n"
-         "  --delete-files   after the entry is removed, delete the add-on's files\n"
-         "                   (uninstall)\n"
-         "  --dry-run        change nothing: print a unified diff of each file that would\n"
-         "                   change, then what the command would show (install, uninstall)\n"
-         "  -h, --help       print this help and exit\n"
-         "  -V, --version    print the version and exit\n"
-         "\n"
-         "Exit codes:\n"
-         "  0    done (status: the add-on is listed)\n"
-         "  " + code(kExitAlreadyInstalled) + "   install: the add-on is listed already\n"
-         "  " + code(kExitNotInstalled) + "   uninstall, status: the add-on is not listed\n"
-         "  " + code(kExitNoLordExe) + "   install: no LORD.EXE in DIR\n"
-         "  " + code(kExitNoList) + "   no 3RDPARTY.DAT in DIR\n"
-         "  2    a usage error; nothing was touched\n"
-         "  N    an I/O error stopped it: the DOS error number (2 file not found, 3 path\n"
-         "       not found, 5 access denied, 32 sharing violation, 100 read, 101 write)\n"
-         "  203  out of memory\n"
-         "  1    the menu without a terminal: the input ended while a key was awaited\n"
-         "  128+N  ended by signal N (130 Ctrl-C, 129 hang-up, 143 SIGTERM)\n"
-         "\n"
-         "Environment: VEDADUDU_DRIVE_C=DIR (any letter A to Z) says which Linux directory\n"
-         "a DOS drive stands for. See vedadudu(1).\n";
+  std::string help = "VEDADUDU " VEDADUDU_VERSION
+                     ", the configuration program of Zorbo Plum's Hoopalay, an add-on of LORD.\n"
+                     "\n";
+  help += UsageText();
+  help +=
+      "\n"
+      "Without arguments it shows its menu: Install, Uninstall and Quit.\n"
+      "The commands do the same without a terminal, from any directory:\n"
+      "  install    check that DIR holds LORD.EXE, remember DIR in VEDADUDU.CFG beside\n"
+      "             the program, and add the add-on's entry to DIR's 3RDPARTY.DAT;\n"
+      "             with the announcement (the default) it also goes into LOGNOW.TXT\n"
+      "             and bar.txt\n"
+      "  uninstall  take the add-on's entry out of DIR's 3RDPARTY.DAT\n"
+      "  status     tell whether DIR's 3RDPARTY.DAT lists the add-on\n"
+      "Each writes what the menu would show, as plain text lines, on standard output,\n"
+      "and a failure on standard error.\n"
+      "\n"
+      "Options:\n"
+      "  --lord-dir DIR   the LORD directory (default: the one in VEDADUDU.CFG, else\n"
+      "                   C:\\LORD\\); a final / is added when it has none, and a\n"
+      "                   relative one is taken from the current directory\n"
+      "  --announce       announce the add-on in LORD's news and bar (install; default)\n"
+      "  --no-announce    do not announce it (install)\n"
+      "  --delete-files   after the entry is removed, delete the add-on's files\n"
+      "                   (uninstall)\n"
+      "  --dry-run        change nothing: print a unified diff of each file that would\n"
+      "                   change, then what the command would show (install, uninstall)\n"
+      "  -h, --help       print this help and exit\n"
+      "  -V, --version    print the version and exit\n"
+      "\n"
+      "Exit codes:\n";
+  const struct {
+    std::string code;
+    const char* meaning;
+  } codes[] = {
+      {"0", "done (status: the add-on is listed)"},
+      {std::to_string(kExitAlreadyInstalled), "install: the add-on is listed already"},
+      {std::to_string(kExitNotInstalled), "uninstall, status: the add-on is not listed"},
+      {std::to_string(kExitNoLordExe), "install: no LORD.EXE in DIR"},
+      {std::to_string(kExitNoList), "no 3RDPARTY.DAT in DIR"},
+      {std::to_string(kExitUsage), "a usage error; nothing was touched"},
+      {"N",
+       "an I/O error stopped it: the DOS error number (2 file not found,\n"
+       "       3 path not found, 5 access denied, 32 sharing violation, 100 read,\n"
+       "       101 write)"},
+      {"203", "out of memory"},
+      {"1", "the menu without a terminal: the input ended while a key was awaited"},
+      {"128+N", "ended by signal N (130 Ctrl-C, 129 hang-up, 143 SIGTERM)"},
+  };
+  for (const auto& [code, meaning] : codes) {
+    help += "  " + code + std::string(code.size() < 5 ? 5 - code.size() : 1, ' ') + meaning + "\n";
+  }
+  help +=
+      "\n"
+      "Environment: VEDADUDU_DRIVE_C=DIR (any letter A to Z) says which Linux directory\n"
+      "a DOS drive stands for. See vedadudu(1).\n";
+  return help;
 }
 
 std::string VersionText() { return "vedadudu " VEDADUDU_VERSION "\n"; }

@@ -34,7 +34,6 @@ struct Outcome {
   std::string message;  // for standard error; "" when all went as asked
 };
 
-
 // Answers the flows' questions as the command line says. The directory field
 // is left with Esc, which keeps the directory it opened with (the one given,
 // or VEDADUDU.CFG's) whole, however long.
@@ -145,7 +144,9 @@ Outcome Run(const CommandLine& command, const Answers& answers, int err_fd) {
 class SeamsInUse {
  public:
   SeamsInUse(ConsoleBackend* backend, Clock* clock, FileSystem* file_system)
-      : backend_(console.Backend), clock_(clock_state.Source), file_system_(file_system_state.Host) {
+      : backend_(console.Backend),
+        clock_(clock_state.Source),
+        file_system_(file_system_state.Host) {
     console.Backend = backend;
     clock_state.Source = clock;
     if (file_system != nullptr) file_system_state.Host = file_system;

@@ -89,7 +89,9 @@ bool MyersBlocks(const Lines& a, const Lines& b, std::ptrdiff_t lo_a, std::ptrdi
   std::ptrdiff_t y = m;
   for (std::ptrdiff_t d = found; d > 0; --d) {
     const std::vector<std::ptrdiff_t>& prev = trace[static_cast<std::size_t>(d - 1)];
-    const auto prev_at = [&](std::ptrdiff_t k) { return prev[static_cast<std::size_t>(k + d - 1)]; };
+    const auto prev_at = [&](std::ptrdiff_t k) {
+      return prev[static_cast<std::size_t>(k + d - 1)];
+    };
     const std::ptrdiff_t k = x - y;
     const bool down = k == -d || (k != d && prev_at(k - 1) < prev_at(k + 1));
     const std::ptrdiff_t prev_k = down ? k + 1 : k - 1;
@@ -124,8 +126,7 @@ void AppendRange(std::string& out, std::ptrdiff_t begin, std::ptrdiff_t length) 
 }  // namespace
 
 std::string UnifiedDiff(std::string_view before, std::string_view after,
-                        std::string_view before_label, std::string_view after_label,
-                        int context) {
+                        std::string_view before_label, std::string_view after_label, int context) {
   if (before == after) return "";
   if (before.find('\0') != std::string_view::npos || after.find('\0') != std::string_view::npos) {
     return "Binary files " + std::string(before_label) + " and " + std::string(after_label) +
@@ -136,7 +137,8 @@ std::string UnifiedDiff(std::string_view before, std::string_view after,
   const auto n = static_cast<std::ptrdiff_t>(a.size());
   const auto m = static_cast<std::ptrdiff_t>(b.size());
   std::ptrdiff_t head = 0;
-  while (head < n && head < m && a[static_cast<std::size_t>(head)] == b[static_cast<std::size_t>(head)]) {
+  while (head < n && head < m &&
+         a[static_cast<std::size_t>(head)] == b[static_cast<std::size_t>(head)]) {
     ++head;
   }
   std::ptrdiff_t tail = 0;
@@ -154,7 +156,8 @@ std::string UnifiedDiff(std::string_view before, std::string_view after,
   for (std::size_t i = 0; i < blocks.size();) {
     std::size_t j = i;
     while (j + 1 < blocks.size() && blocks[j + 1].old_begin - blocks[j].old_end <= 2 * c) ++j;
-    const std::ptrdiff_t lead = std::min(c, blocks[i].old_begin - (i > 0 ? blocks[i - 1].old_end : 0));
+    const std::ptrdiff_t lead =
+        std::min(c, blocks[i].old_begin - (i > 0 ? blocks[i - 1].old_end : 0));
     const std::ptrdiff_t next = j + 1 < blocks.size() ? blocks[j + 1].old_begin : n;
     const std::ptrdiff_t trail = std::min(c, next - blocks[j].old_end);
     const std::ptrdiff_t old_begin = blocks[i].old_begin - lead;

@@ -65,8 +65,7 @@ TEST_F(Commands, InstallAddsTheEntryRemembersTheDirectoryAndAnnounces) {
   EXPECT_EQ(lines.front(), "  Please specify which directory LORD.EXE is in.") << result.out;
   EXPECT_EQ(lines.back(), "  START.BAT 1 /L  <- From the LORD directory of course!");
   for (const std::string& line :
-       {"  Directory :" + fixture_.lord().string() + "/", "  (1) Other Place"s,
-        "  Choice [Y] : Y"s,
+       {"  Directory :" + fixture_.lord().string() + "/", "  (1) Other Place"s, "  Choice [Y] : Y"s,
         "  Successfully installed Zorbo Plum's Hoopalay. (Yes, it's that easy!)"s}) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\n" << result.out;
   }
@@ -149,18 +148,17 @@ TEST_P(CommandsInAWrongDirectory, FailWithTheirCodeAndTouchNothing) {
   const auto before = Snapshot(fixture_.addon().parent_path());
   const HeadlessResult result = Run({GetParam().command, "--lord-dir", nowhere.string()});
   EXPECT_EQ(result.status.exit_code, GetParam().exit_code) << Describe(result.status);
-  EXPECT_EQ(result.err, "vedadudu: " + std::string(GetParam().err) + " " + nowhere.string() +
-                            "/\n");
+  EXPECT_EQ(result.err,
+            "vedadudu: " + std::string(GetParam().err) + " " + nowhere.string() + "/\n");
   EXPECT_EQ(Snapshot(fixture_.addon().parent_path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, CommandsInAWrongDirectory,
-                         ::testing::Values(WrongDirCase{"install", kNoLordExe, "LORD.EXE not found in"},
-                                           WrongDirCase{"uninstall", kNoList, "no 3RDPARTY.DAT in"},
-                                           WrongDirCase{"status", kNoList, "no 3RDPARTY.DAT in"}),
-                         [](const ::testing::TestParamInfo<WrongDirCase>& c) {
-                           return std::string(c.param.command);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandsInAWrongDirectory,
+    ::testing::Values(WrongDirCase{"install", kNoLordExe, "LORD.EXE not found in"},
+                      WrongDirCase{"uninstall", kNoList, "no 3RDPARTY.DAT in"},
+                      WrongDirCase{"status", kNoList, "no 3RDPARTY.DAT in"}),
+    [](const ::testing::TestParamInfo<WrongDirCase>& c) { return std::string(c.param.command); });
 
 TEST_F(Commands, InstallWithoutAListRemembersTheDirectoryAndSaysSo) {
   fs::remove(fixture_.Lord("3RDPARTY.DAT"));
@@ -272,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"OptionWithoutCommand", {"--dry-run"}, "need a command"},
         UsageCase{"MissingDirectory", {"status", "--lord-dir"}, "--lord-dir needs an argument"},
         UsageCase{"OptionOfAnotherCommand", {"install", "--delete-files"}, "belongs to uninstall"},
-        UsageCase{"DirectoryTooLong", {"status", "--lord-dir", "/" + std::string(250, 'd')},
+        UsageCase{"DirectoryTooLong",
+                  {"status", "--lord-dir", "/" + std::string(250, 'd')},
                   "at most 243"}),
     [](const ::testing::TestParamInfo<UsageCase>& c) { return std::string(c.param.name); });
 

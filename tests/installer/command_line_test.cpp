@@ -50,13 +50,25 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"Status", {"status"}, CommandKind::kStatus, ""},
         GoodCase{"OptionsAfterTheCommand",
                  {"install", "--lord-dir", "/srv/lord/", "--no-announce", "--dry-run"},
-                 CommandKind::kInstall, "/srv/lord/", false, false, true},
+                 CommandKind::kInstall,
+                 "/srv/lord/",
+                 false,
+                 false,
+                 true},
         GoodCase{"OptionsBeforeTheCommand",
                  {"--delete-files", "--lord-dir=/srv/lord/", "uninstall"},
-                 CommandKind::kUninstall, "/srv/lord/", true, true, false},
-        GoodCase{"SeparatorAdded", {"status", "--lord-dir", "/srv/lord"}, CommandKind::kStatus,
+                 CommandKind::kUninstall,
+                 "/srv/lord/",
+                 true,
+                 true,
+                 false},
+        GoodCase{"SeparatorAdded",
+                 {"status", "--lord-dir", "/srv/lord"},
+                 CommandKind::kStatus,
                  "/srv/lord/"},
-        GoodCase{"DosDirectoryKept", {"status", "--lord-dir", "C:\\LORD"}, CommandKind::kStatus,
+        GoodCase{"DosDirectoryKept",
+                 {"status", "--lord-dir", "C:\\LORD"},
+                 CommandKind::kStatus,
                  "C:\\LORD/"},
         GoodCase{"AnnounceIsTheDefault", {"install", "--announce"}, CommandKind::kInstall, ""},
         GoodCase{"HelpWinsOverACommand", {"install", "--help"}, CommandKind::kHelp, ""},
@@ -95,12 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"OptionsWithoutCommand",
                 {"--lord-dir", "/srv/lord/"},
                 "the options need a command: install, uninstall or status"},
-        BadCase{"AnnounceOutsideInstall", {"uninstall", "--no-announce"}, "--no-announce belongs to install"},
+        BadCase{"AnnounceOutsideInstall",
+                {"uninstall", "--no-announce"},
+                "--no-announce belongs to install"},
         BadCase{"BothAnswers",
                 {"install", "--announce", "--no-announce"},
                 "--announce and --no-announce contradict each other"},
-        BadCase{"DeleteOutsideUninstall", {"install", "--delete-files"}, "--delete-files belongs to uninstall"},
-        BadCase{"DryRunStatus", {"status", "--dry-run"}, "--dry-run belongs to install and uninstall"}),
+        BadCase{"DeleteOutsideUninstall",
+                {"install", "--delete-files"},
+                "--delete-files belongs to uninstall"},
+        BadCase{
+            "DryRunStatus", {"status", "--dry-run"}, "--dry-run belongs to install and uninstall"}),
     [](const ::testing::TestParamInfo<BadCase>& c) { return std::string(c.param.name); });
 
 // Every file name of the LORD directory must fit behind it in a Text.
@@ -120,13 +137,12 @@ TEST(CommandLine, ARelativeLordDirectoryIsTakenFromTheCurrentDirectory) {
 
 TEST(CommandLine, HelpNamesEveryCommandOptionAndExitCode) {
   const std::string help = HelpText();
-  for (const char* text :
-       {"install", "uninstall", "status", "--lord-dir DIR", "--announce", "--no-announce",
-        "--delete-files", "--dry-run", "--help", "--version"}) {
+  for (const char* text : {"install", "uninstall", "status", "--lord-dir DIR", "--announce",
+                           "--no-announce", "--delete-files", "--dry-run", "--help", "--version"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
-  for (const int code : {kExitAlreadyInstalled, kExitNotInstalled, kExitNoLordExe, kExitNoList,
-                         kExitUsage, 203}) {
+  for (const int code :
+       {kExitAlreadyInstalled, kExitNotInstalled, kExitNoLordExe, kExitNoList, kExitUsage, 203}) {
     EXPECT_NE(help.find("  " + std::to_string(code) + " "), std::string::npos) << code;
   }
 }

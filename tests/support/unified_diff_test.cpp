@@ -34,11 +34,11 @@ TEST_P(UnifiedDiffCase, WritesWhatDiffUWrites) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnifiedDiffCase,
     ::testing::Values(
-        DiffCase{"Appended", "a\r\nb\r\n", "a\r\nb\r\nc\r\n", "@@ -1,2 +1,3 @@\n a\r\n b\r\n+c\r\n"},
+        DiffCase{"Appended", "a\r\nb\r\n", "a\r\nb\r\nc\r\n",
+                 "@@ -1,2 +1,3 @@\n a\r\n b\r\n+c\r\n"},
         DiffCase{"Created", "", "x\n", "@@ -0,0 +1 @@\n+x\n"},
         DiffCase{"Emptied", "x\ny\n", "", "@@ -1,2 +0,0 @@\n-x\n-y\n"},
-        DiffCase{"RemovedInTheMiddle", Numbered(1, 10),
-                 Numbered(1, 4) + Numbered(7, 10),
+        DiffCase{"RemovedInTheMiddle", Numbered(1, 10), Numbered(1, 4) + Numbered(7, 10),
                  "@@ -2,8 +2,6 @@\n 2\n 3\n 4\n-5\n-6\n 7\n 8\n 9\n"},
         DiffCase{"ChangedLine", "a\nb\nc\n", "a\nB\nc\n", "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n"},
         DiffCase{"TwoHunks", Numbered(1, 20), "0\n" + Numbered(1, 19),

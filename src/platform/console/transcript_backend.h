@@ -48,9 +48,9 @@ class TranscriptBackend final : public ProgramConsole {
 
   Answer answer_;
   int out_fd_;
-  std::string text_;              // lines not yet written out
-  std::size_t held_blanks_ = 0;   // blank lines waiting for a line of text
-  bool any_text_ = false;         // a line of text has been taken
+  std::string text_;             // lines not yet written out
+  std::size_t held_blanks_ = 0;  // blank lines waiting for a line of text
+  bool any_text_ = false;        // a line of text has been taken
 };
 
 }  // namespace vedadudu
