@@ -1,7 +1,9 @@
-# make        builds build/vedadudu (CMake preset "release")
+# make        builds build/vedadudu alone (CMake preset "release", tests off)
 # make run    builds it and starts it in a fresh demo add-on directory, build/demo
-# make test   builds and runs every test, in the release and the sanitize preset,
-#             then runs each fuzz target for FUZZ_TEST_SECONDS (5) on its corpus
+# make test   builds and runs every test, in the release and the sanitize preset
+#             (the format check and the man page check among them), then runs
+#             each fuzz target for FUZZ_TEST_SECONDS (5) on its corpus
+# make lint   runs clang-tidy (.clang-tidy) over src/; fails on any finding
 # make fuzz   builds the fuzz targets (preset "fuzz", clang) and runs each for
 #             FUZZ_SECONDS (60); e.g. make fuzz FUZZ_SECONDS=600
 # make bench  builds the preset "bench" and runs the benchmarks: Google
@@ -9,7 +11,8 @@
 #             (docs/performance.md has the figures)
 # make clean  removes build/
 #
-# Each target first checks the Debian packages it needs (scripts/ensure-deps).
+# Each target first checks the Debian packages it needs (scripts/ensure-deps,
+# by profile): make and make run only what the program needs.
 
 BUILD      := build
 PROGRAM    := $(BUILD)/vedadudu
@@ -19,16 +22,19 @@ DEMO_LORD  := $(DEMO)/lord
 FUZZ_SECONDS      ?= 60
 FUZZ_TEST_SECONDS ?= 5
 
-.PHONY: all deps build run test clean fuzz fuzz-build bench
+.PHONY: all deps build run test clean fuzz fuzz-build bench lint
 
 all: build
 
 deps:
-	@scripts/ensure-deps
+	@scripts/ensure-deps program
 
+# The release preset turns the tests on; the program alone needs none of
+# their packages, so this configure turns them off again and builds the one
+# target.
 build: deps
-	cmake --preset release
-	cmake --build --preset release
+	cmake --preset release -DVEDADUDU_TESTS=OFF
+	cmake --build --preset release --target vedadudu
 
 # The demo is made afresh on every run, so an install or an uninstall tried
 # in it never changes the templates in demo/.
@@ -41,7 +47,10 @@ run: build
 	cp $(PROGRAM) $(DEMO_ADDON)/vedadudu
 	cd $(DEMO_ADDON) && ./vedadudu
 
-test: build
+test:
+	@scripts/ensure-deps test
+	cmake --preset release
+	cmake --build --preset release
 	ctest --preset release
 	cmake --preset sanitize
 	cmake --build --preset sanitize
@@ -49,7 +58,8 @@ test: build
 	$(MAKE) --no-print-directory fuzz-build
 	scripts/run-fuzzers $(FUZZ_TEST_SECONDS)
 
-fuzz-build: deps
+fuzz-build:
+	@scripts/ensure-deps fuzz
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 
@@ -57,12 +67,19 @@ fuzz: fuzz-build
 	scripts/run-fuzzers $(FUZZ_SECONDS)
 
 # Timings, never part of make test.
-bench: deps
+bench:
+	@scripts/ensure-deps bench
 	cmake --preset bench
 	cmake --build --preset bench --target vedadudu vedadudu_bench vedadudu_rewrite
 	$(BUILD)/bench/bench/vedadudu_bench
 	python3 bench/whole_process.py --program $(BUILD)/bench/vedadudu \
 	  --rewrite $(BUILD)/bench/bench/vedadudu_rewrite
+
+# clang-tidy reads the compile commands of the release build.
+lint:
+	@scripts/ensure-deps lint
+	cmake --preset release -DVEDADUDU_TESTS=OFF
+	scripts/lint $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

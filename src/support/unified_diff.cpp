@@ -101,9 +101,8 @@ bool MyersBlocks(const Lines& a, const Lines& b, std::ptrdiff_t lo_a, std::ptrdi
     x = prev_x;
     y = prev_y;
   }
-  for (auto it = edits.rbegin(); it != edits.rend(); ++it) {
-    AddEdit(blocks, lo_a + it->x, lo_b + it->y, it->deletion);
-  }
+  std::reverse(edits.begin(), edits.end());
+  for (const Edit& edit : edits) AddEdit(blocks, lo_a + edit.x, lo_b + edit.y, edit.deletion);
   return true;
 }
 
