@@ -19,11 +19,11 @@ namespace {
 
 void BM_DryRunUninstall(benchmark::State& state) {
   const auto lines = static_cast<int>(state.range(0));
-  testing::TempDir dir;
+  test::TempDir dir;
   bench::MakeLordDir(dir.path(), lines, true);
   std::size_t diff_bytes = 0;
   for (auto _ : state) {
-    testing::ResetAllModules();
+    ResetProgramState();
     installer.LordDir = Text(dir.prefix());
     PosixFileSystem posix;
     OverlayFileSystem overlay(posix);
@@ -37,7 +37,7 @@ void BM_DryRunUninstall(benchmark::State& state) {
   state.counters["diff_bytes"] = static_cast<double>(diff_bytes);
   state.SetItemsProcessed(state.iterations() * lines);
   state.SetComplexityN(lines);
-  testing::ResetAllModules();
+  ResetProgramState();
 }
 
 void BM_UnifiedDiffOfARemovedEntry(benchmark::State& state) {

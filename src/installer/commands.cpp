@@ -1,8 +1,5 @@
 #include "installer/commands.h"
 
-#include <unistd.h>  // environ
-
-#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -18,7 +15,6 @@
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/console/transcript_backend.h"
-#include "platform/dos/drive_map.h"
 #include "platform/dos/file_system.h"
 #include "platform/dos/overlay_file_system.h"
 #include "platform/program_end.h"
@@ -118,9 +114,9 @@ Outcome Status() {
 
 Outcome Run(const CommandLine& command, const Answers& answers, int err_fd) {
   InitSupport();
-  const char* home = std::getenv("HOME");
-  for (const std::string& message :
-       LoadDriveMap(environ, ProgramHostDir(), home != nullptr ? home : "")) {
+  // Bad drive settings, and an entry the host could not run, are told, and
+  // the run goes on, as the menu does after its pause.
+  for (const std::string& message : StartUpWarnings()) {
     WriteFully(err_fd, "vedadudu: " + message + "\n");
   }
   SaveScreen();
@@ -179,6 +175,7 @@ int RunCommand(const CommandLine& command, int out_fd, int err_fd) {
     try {
       outcome = Run(command, answers, err_fd);
     } catch (const ProgramEnd& end) {
+      ConWriteEndReport(end);  // a runtime error's report is a screen line too
       outcome = {end.exit_code, end.message};
     } catch (const std::bad_alloc&) {
       outcome = {203, "Runtime error 203 (out of memory)."};

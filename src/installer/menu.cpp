@@ -69,15 +69,19 @@ std::string ProgramHostDir() {
 
 void BlankLine() { WriteCodesLn(""); }
 
-void RunProgram() {
-  InitSupport();
+std::vector<std::string> StartUpWarnings() {
   const char* home = std::getenv("HOME");
   std::vector<std::string> messages =
       LoadDriveMap(environ, ProgramHostDir(), home != nullptr ? home : "");
   for (std::string& line : CheckEntryDirectory(ProgramHostDir(), "HOOPALAY.EXE", "*")) {
     messages.push_back(std::move(line));
   }
-  ReportDriveSettings(messages);
+  return messages;
+}
+
+void RunProgram() {
+  InitSupport();
+  ReportDriveSettings(StartUpWarnings());
   WriteCodesLn("loading..");
   SaveScreen();
   installer.ProgramDir = FindProgramDir();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -21,6 +23,11 @@ extern MenuState menu_state;
 // One pass: hide the cursor, draw the menu, read the choice and run it.
 void MenuPass();
 void DrawMenu();
+
+// Reads the drive map from the environment, for the program's own
+// directory, and checks that the host can run the entry naming it: one
+// message for each bad setting, and the lines of a warning about the entry.
+std::vector<std::string> StartUpWarnings();
 
 // The directory of the running program in the form the host game runs it:
 // its DOS form under a mapped drive (C:\HOOPALAY\), otherwise the host

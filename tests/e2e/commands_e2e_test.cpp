@@ -169,6 +169,18 @@ TEST_F(Commands, InstallWithoutAListRemembersTheDirectoryAndSaysSo) {
   EXPECT_EQ(ReadBytes(fixture_.Addon("VEDADUDU.CFG")), fixture_.UpperLordDir() + "\r\n");
 }
 
+// A read-only list (no owner write bit: DOS's read-only, whoever runs it)
+// stops the install with DOS error 5, told on both outputs.
+TEST_F(Commands, AnIoErrorEndsWithItsNumberAsTheMenuDoes) {
+  fs::permissions(fixture_.Lord("3RDPARTY.DAT"), fs::perms::owner_write, fs::perm_options::remove);
+  const HeadlessResult result = Run({"install", "--no-announce", "--lord-dir", LordArg()});
+  EXPECT_EQ(result.status.exit_code, 5) << Describe(result.status);
+  const std::string report = "Runtime error 5 at append " + fixture_.UpperLordDir() + "3rdparty.dat.";
+  EXPECT_EQ(Lines(result.out).back(), report) << result.out;
+  EXPECT_EQ(result.err, "vedadudu: " + report + "\n");
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
+}
+
 // The field is 60 columns wide; a directory given on the command line is
 // used whole, and a relative one is taken from the current directory.
 TEST_F(Commands, ALongOrRelativeLordDirectoryIsUsedWhole) {

@@ -9,12 +9,6 @@
 
 namespace vedadudu {
 
-namespace {
-
-bool IsBlank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
-
-}  // namespace
-
 void WriteFully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -29,8 +23,7 @@ void WriteFully(int fd, std::string_view bytes) {
 }
 
 std::string ScreenRowText(const Screen& screen, int row) {
-  int length = kScreenColumns;
-  while (length > 0 && IsBlank(screen.CharAt(length, row))) --length;
+  const int length = screen.RowLength(row);
   std::string text;
   for (int x = 1; x <= length; ++x) text += Cp437Utf8(screen.CharAt(x, row));
   return text;

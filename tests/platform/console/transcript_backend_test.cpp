@@ -13,7 +13,7 @@
 namespace vedadudu {
 namespace {
 
-class TranscriptTest : public testing::ProgramTest {
+class TranscriptTest : public test::ProgramTest {
  protected:
   void Use(TranscriptBackend& backend) { console.Backend = &backend; }
 };

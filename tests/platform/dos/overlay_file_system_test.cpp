@@ -13,11 +13,11 @@
 namespace vedadudu {
 namespace {
 
-using testing::Dos;
-using testing::ReadFile;
-using testing::WriteFile;
+using test::Dos;
+using test::ReadFile;
+using test::WriteFile;
 
-class OverlayTest : public testing::InstallerTest {
+class OverlayTest : public test::InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
@@ -26,7 +26,7 @@ class OverlayTest : public testing::InstallerTest {
   }
   std::string Read(const std::string& path) {
     const int fd = overlay_.Open(path, OpenAccess::kRead, false);
-    if (fd < 0) return "<" + std::to_string(-fd) + ">";
+    if (fd < 0) return "errno " + std::to_string(-fd);
     std::string bytes(4096, '\0');
     const std::int64_t n = overlay_.Read(fd, bytes.data(), bytes.size());
     overlay_.Close(fd);
