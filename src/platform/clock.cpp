@@ -27,7 +27,8 @@ void SystemClock::Sleep(std::int32_t hundredths) {
 InstantClock::InstantClock() : now_(SystemClock().Hundredths()) {}
 
 void InstantClock::Sleep(std::int32_t hundredths) {
-  if (hundredths > 0) now_ = static_cast<std::int32_t>((now_ + std::int64_t{hundredths}) % kHundredthsPerDay);
+  if (hundredths > 0)
+    now_ = static_cast<std::int32_t>((now_ + std::int64_t{hundredths}) % kHundredthsPerDay);
 }
 
 std::int32_t FakeClock::Hundredths() {

@@ -6,7 +6,7 @@
 namespace vedadudu {
 
 struct ProgramPathState {
-  std::string Argv0;          // kept by main for the fallback
+  std::string Argv0;         // kept by main for the fallback
   std::string PathOverride;  // tests name the program's path here
 };
 extern ProgramPathState program_path_state;

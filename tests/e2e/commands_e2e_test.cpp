@@ -175,7 +175,8 @@ TEST_F(Commands, AnIoErrorEndsWithItsNumberAsTheMenuDoes) {
   fs::permissions(fixture_.Lord("3RDPARTY.DAT"), fs::perms::owner_write, fs::perm_options::remove);
   const HeadlessResult result = Run({"install", "--no-announce", "--lord-dir", LordArg()});
   EXPECT_EQ(result.status.exit_code, 5) << Describe(result.status);
-  const std::string report = "Runtime error 5 at append " + fixture_.UpperLordDir() + "3rdparty.dat.";
+  const std::string report =
+      "Runtime error 5 at append " + fixture_.UpperLordDir() + "3rdparty.dat.";
   EXPECT_EQ(Lines(result.out).back(), report) << result.out;
   EXPECT_EQ(result.err, "vedadudu: " + report + "\n");
   EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);

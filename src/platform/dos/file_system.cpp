@@ -1,15 +1,14 @@
 #include "platform/dos/file_system.h"
 
-#include <climits>
-#include <cstdlib>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/out_of_memory.h"
 
