@@ -148,7 +148,7 @@ Text ReadField(int x, int y, int maxLen, int back, int fore, const Text& initial
   Field field;
   field.max_len = maxLen;
   field.text = initial;
-  const Text saved = initial;  // what Esc returns, before any cut
+  const Text& saved = initial;  // what Esc returns: the text as passed, before any cut
   field.text.Truncate(field.Capacity());
 
   if (x > 0 && y > 0) ConGoto(x, y);

@@ -11,7 +11,7 @@ namespace vedadudu {
 Text NumberText(std::int32_t n) {
   std::array<char, 12> digits;  // "-2147483648"
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
-  return Text(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+  return {std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()))};
 }
 
 void PadRight(Text& s, std::int32_t width) {
@@ -39,7 +39,7 @@ Text UpperText(const Text& t) {
     const char c = t[i];
     bytes[i] = ascii::UpCase(c);
   }
-  return Text(std::string_view(bytes.data(), n));
+  return {std::string_view(bytes.data(), n)};
 }
 
 }  // namespace vedadudu

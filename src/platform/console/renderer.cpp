@@ -152,7 +152,7 @@ std::string HorizontalMove(int from, int to) {
 // The cheapest way from a known cursor position to (x, y). Line feeds keep the
 // column, as the session turns output post-processing off.
 std::string CursorMove(int from_x, int from_y, int x, int y) {
-  const std::string address = CursorAddress(x, y);
+  std::string address = CursorAddress(x, y);
   if (from_x == 0 || from_y == 0) return address;
   std::string vertical;
   if (y > from_y) {
@@ -167,7 +167,7 @@ std::string CursorMove(int from_x, int from_y, int x, int y) {
 class Painter {
  public:
   Painter(const TerminalCaps& caps, const Screen& next, TerminalFrame frame)
-      : caps_(caps), next_(next), frame_(std::move(frame)) {}
+      : caps_(caps), next_(next), frame_(frame) {}
 
   void SetAttribute(std::uint8_t attr) {
     out_ += SgrChange(frame_.attribute, attr, caps_);
@@ -238,7 +238,7 @@ class Painter {
     frame_.cursor = CursorShape::kHidden;
   }
 
-  Rendered Take() && { return {std::move(out_), std::move(frame_)}; }
+  Rendered Take() && { return {std::move(out_), frame_}; }
 
  private:
   void MoveTo(int x, int y) {

@@ -48,6 +48,7 @@ bool XtermCompatible(std::string_view term) {
 // only whether the terminal has it.
 std::string TerminfoRaw(const char* name) {
   const char* s = tigetstr(name);
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" value
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   return s;
 }
@@ -246,16 +247,16 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(int in_fd, int out_fd,
   on_resize.sa_flags = 0;  // no SA_RESTART: a blocked poll wakes up to redraw
   window_resized = 0;
   sigaction(SIGWINCH, &on_resize, &previous);
-  session->undo_.push_back([previous] { sigaction(SIGWINCH, &previous, nullptr); });
+  session->undo_.emplace_back([previous] { sigaction(SIGWINCH, &previous, nullptr); });
 
   s->Write(s->description_.enter_full_screen);
-  s->undo_.push_back([s] {
+  s->undo_.emplace_back([s] {
     s->Write(s->description_.leave_full_screen);
     s->Write(s->last_screen_text_);
   });
   s->Write(s->description_.keypad_on);
-  s->undo_.push_back([s] { s->Write(s->description_.keypad_off); });
-  s->undo_.push_back([s] { s->Write(SessionResetBytes(s->description_)); });
+  s->undo_.emplace_back([s] { s->Write(s->description_.keypad_off); });
+  s->undo_.emplace_back([s] { s->Write(SessionResetBytes(s->description_)); });
   return session;
 }
 
