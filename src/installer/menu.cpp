@@ -104,10 +104,10 @@ void MenuPass() {
   installer.ChoiceKey = ChooseKey("IUQ", 1, 5, 0);
   switch (installer.ChoiceKey) {
     case 'U':
-      (void)RunUninstall();
+      RunUninstall();
       break;
     case 'I':
-      (void)RunInstall();
+      RunInstall();
       break;
     case 'Q':
       ShutDown();
