@@ -245,6 +245,7 @@ std::string HelpText() {
        "       101 write)"},
       {"203", "out of memory"},
       {"1", "the menu without a terminal: the input ended while a key was awaited"},
+      {"224", "the menu on a terminal that TERM does not describe"},
       {"128+N", "ended by signal N (130 Ctrl-C, 129 hang-up, 143 SIGTERM)"},
   };
   for (const auto& [code, meaning] : codes) {
@@ -253,7 +254,8 @@ std::string HelpText() {
   help +=
       "\n"
       "Environment: VEDADUDU_DRIVE_C=DIR (any letter A to Z) says which Linux directory\n"
-      "a DOS drive stands for. See vedadudu(1).\n";
+      "a DOS drive stands for; VEDADUDU_DOSBOX_CONF=FILE reads the drives from the mount\n"
+      "lines of a dosbox configuration. See vedadudu(1).\n";
   return help;
 }
 
