@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console/backends.h"
+
 #ifndef VEDADUDU_VERSION
 #define VEDADUDU_VERSION "unknown"
 #endif
@@ -238,6 +240,9 @@ std::string HelpText() {
       {std::to_string(kExitNotInstalled), "uninstall, status: the add-on is not listed"},
       {std::to_string(kExitNoLordExe), "install: no LORD.EXE in DIR"},
       {std::to_string(kExitNoList), "no 3RDPARTY.DAT in DIR"},
+      {std::to_string(kExitRefused),
+       "install: the program's directory has a control character in its name,\n"
+       "       which would break the entry apart; nothing was written"},
       {std::to_string(kExitUsage), "a usage error; nothing was touched"},
       {"N",
        "an I/O error stopped it: the DOS error number (2 file not found,\n"
@@ -245,7 +250,7 @@ std::string HelpText() {
        "       101 write)"},
       {"203", "out of memory"},
       {"1", "the menu without a terminal: the input ended while a key was awaited"},
-      {"224", "the menu on a terminal that TERM does not describe"},
+      {std::to_string(kExitTerminalUnusable), "the menu on a terminal that TERM does not describe"},
       {"128+N", "ended by signal N (130 Ctrl-C, 129 hang-up, 143 SIGTERM)"},
   };
   for (const auto& [code, meaning] : codes) {

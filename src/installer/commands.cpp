@@ -17,6 +17,7 @@
 #include "platform/console/transcript_backend.h"
 #include "platform/dos/file_system.h"
 #include "platform/dos/overlay_file_system.h"
+#include "platform/out_of_memory.h"
 #include "platform/program_end.h"
 #include "support/support.h"
 #include "support/unified_diff.h"
@@ -74,6 +75,8 @@ class Answers {
 Outcome Install(const Answers& answers) {
   // A completed install ends the program as the menu's does.
   switch (RunInstall()) {
+    case InstallEnd::kRefused:
+      return {kExitRefused, ""};  // the flow has noted why
     case InstallEnd::kNoList:
       return {kExitNoList, "no 3RDPARTY.DAT in " + answers.Directory()};
     case InstallEnd::kAlreadyInstalled:
@@ -178,7 +181,7 @@ int RunCommand(const CommandLine& command, int out_fd, int err_fd) {
       ConWriteEndReport(end);  // a runtime error's report is a screen line too
       outcome = {end.exit_code, end.message};
     } catch (const std::bad_alloc&) {
-      outcome = {203, "Runtime error 203 (out of memory)."};
+      EndOutOfMemory();  // not reached while the new handler is in force
     }
     backend.Finish(console.Model, EndKind::kLastScreen);
   }
@@ -190,7 +193,12 @@ int RunCommand(const CommandLine& command, int out_fd, int err_fd) {
     }
     WriteFully(out_fd, backend.Transcript());
   }
-  if (!outcome.message.empty()) WriteFully(err_fd, "vedadudu: " + outcome.message + "\n");
+  for (const std::string& note : program_end_state.Notes) {
+    WriteFully(err_fd, "vedadudu: " + note + "\n");
+  }
+  if (!outcome.message.empty()) {
+    WriteFully(err_fd, "vedadudu: " + EscapeControls(outcome.message) + "\n");
+  }
   return outcome.exit_code;
 }
 

@@ -24,6 +24,7 @@ constexpr int kAlreadyInstalled = 40;
 constexpr int kNotInstalled = 41;
 constexpr int kNoLordExe = 42;
 constexpr int kNoList = 43;
+constexpr int kRefused = 44;
 
 // Every file under a directory with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
@@ -180,6 +181,24 @@ TEST_F(Commands, AnIoErrorEndsWithItsNumberAsTheMenuDoes) {
   EXPECT_EQ(Lines(result.out).back(), report) << result.out;
   EXPECT_EQ(result.err, "vedadudu: " + report + "\n");
   EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
+}
+
+// A directory name with a control character would split the entry: the
+// install refuses before it writes anything, VEDADUDU.CFG included.
+TEST_F(Commands, AProgramDirectoryWithAControlCharacterIsRefused) {
+  const fs::path odd = fixture_.addon().parent_path() / "hoo\x1bpalay";
+  fs::create_directories(odd);
+  fs::copy_file(fixture_.Addon("vedadudu"), odd / "vedadudu");
+  const auto before = Snapshot(fixture_.addon().parent_path());
+  LaunchOptions options = fixture_.Options();
+  options.program = odd / "vedadudu";
+  options.args = {"install", "--lord-dir", LordArg()};
+  const HeadlessResult result = RunHeadless(options, "");
+  EXPECT_EQ(result.status.exit_code, kRefused) << Describe(result.status);
+  EXPECT_NE(result.err.find("install refused"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("hoo\\x1bpalay"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find('\x1b'), std::string::npos);
+  EXPECT_EQ(Snapshot(fixture_.addon().parent_path()), before);
 }
 
 // The field is 60 columns wide; a directory given on the command line is
