@@ -79,13 +79,28 @@ class OneFileSystem final : public FileSystem {
   int RenameNoReplace(const std::string& /*from*/, const std::string& /*to*/) override {
     return -EACCES;
   }
+  int RenameReplacing(const std::string& /*from*/, const std::string& /*to*/) override {
+    return -EACCES;
+  }
   int Stat(const std::string& path, FileStatus& status) override {
     if (path != kFileName) return -ENOENT;
     status = FileStatus{};
+    status.kind = FileKind::kRegular;
     status.is_regular = true;
     status.size = static_cast<std::int64_t>(contents_.size());
     return 0;
   }
+  int LinkStatus(const std::string& path, FileStatus& status) override {
+    return Stat(path, status);
+  }
+  int DescriptorStatus(int fd, FileStatus& status) override {
+    return Offset(fd) == nullptr ? -EBADF : Stat(kFileName, status);
+  }
+  int ReadLink(const std::string& /*path*/, std::string& /*target*/) override { return -EINVAL; }
+  int ChangeOwner(int /*fd*/, std::uint32_t /*owner*/, std::uint32_t /*group*/) override {
+    return -EPERM;
+  }
+  int ChangeMode(int /*fd*/, std::uint32_t /*permissions*/) override { return -EPERM; }
   int ListDirectory(const std::string& /*path*/, std::vector<std::string>& names) override {
     names = {kFileName};
     return 0;
@@ -96,8 +111,8 @@ class OneFileSystem final : public FileSystem {
     return -ENOLCK;
   }
   int TestLock(int /*fd*/, LockType /*type*/, std::int64_t /*start*/, std::int64_t /*length*/,
-               bool& held) override {
-    held = false;
+               FoundLock& found) override {
+    found = FoundLock{};
     return -ENOLCK;
   }
 

@@ -6,7 +6,7 @@
 
 namespace vedadudu {
 
-bool FileExists(const Text& path) {
+bool FileExists(std::string_view path) {
   // An earlier failure is reported, not taken for this probe's own.
   if (IoPending()) {
     CheckIo();
@@ -25,12 +25,20 @@ bool FileExists(const Text& path) {
   return exists;
 }
 
-void DeleteIfExists(const Text& path) {
+void DeleteIfExists(std::string_view path) {
   if (!FileExists(path)) return;
   TextRec f;
   ShareAssign(f, path);
   const IoCheckOff check_off;
   FileErase(f);
+}
+
+void PutInPlaceOf(TextRec& f, std::string_view path) {
+  if (FileExists(path)) {
+    FileReplace(f, path);
+  } else {
+    FileRename(f, path);
+  }
 }
 
 }  // namespace vedadudu

@@ -124,8 +124,8 @@ bool RewriteWithoutEntry() {
       TextWriteLn(hold, line);
     }
   } while (!TextEof(list));
-  // The new list is closed, and so on the disk, before the old one is erased:
-  // at every moment either 3RDPARTY.DAT or the complete 3RDPARTY.HOL exists.
+  // The new list is closed, and so on the disk, before it takes the old one's
+  // place in one step: 3RDPARTY.DAT always holds the old list or the new one.
   TextClose(list);
   TextClose(hold);
   if (!entry_removed) {
@@ -134,8 +134,7 @@ bool RewriteWithoutEntry() {
     FileErase(hold);
     return false;
   }
-  FileErase(list);
-  FileRename(hold, installer.LordDir + "3rdparty.dat");
+  FileReplace(hold, list.name, installer.LordDir + "3rdparty.dat");
   return true;
 }
 

@@ -50,9 +50,8 @@ void RotateBar() {
   for (int i = 0; i < kBarLinesKept; ++i) TextWriteLn(backup, TextReadLn(bar));
   for (const char* line : kBarMessage) TextWriteLn(backup, line);
   TextClose(bar);
-  TextClose(backup);  // on the disk before bar.txt is erased
-  DeleteIfExists(bar_path);
-  FileRename(backup, bar_path);
+  TextClose(backup);  // on the disk before it takes bar.txt's place
+  PutInPlaceOf(backup, bar_path);
 }
 
 }  // namespace

@@ -17,8 +17,9 @@ namespace {
 
 constexpr int kDirFieldLength = 60;
 
-Text ConfigPath() { return installer.ProgramDir + "VEDADUDU.CFG"; }
-Text ConfigHoldPath() { return installer.ProgramDir + "VEDADUDU.HOL"; }
+// Host paths, never cut at 255 however long the program's directory.
+std::string ConfigPath() { return installer.ProgramDir.str() + "VEDADUDU.CFG"; }
+std::string ConfigHoldPath() { return installer.ProgramDir.str() + "VEDADUDU.HOL"; }
 
 // Asks for the directory in the edit field, stores the upper-cased answer in
 // LordDir and tells whether LordDir + probe_name exists.
@@ -66,8 +67,7 @@ void SaveLordDir() {
   TextRewrite(config);
   TextWriteLn(config, installer.LordDir);
   TextClose(config);
-  DeleteIfExists(ConfigPath());
-  FileRename(config, ConfigPath());
+  PutInPlaceOf(config, ConfigPath());
 }
 
 void LocateHostDir() {

@@ -21,6 +21,8 @@ namespace {
 
 constexpr std::int32_t kGoodPause = 40;
 
+constexpr std::string_view kEntryProgram = "HOOPALAY.EXE *";
+
 bool ListExists() { return FileExists(installer.LordDir + "3rdparty.dat"); }
 
 bool IsControl(char c) {
@@ -43,11 +45,28 @@ bool RefuseControlsInProgramDir() {
   return true;
 }
 
+// LORD reads each line of 3RDPARTY.DAT into 255 characters: a longer command
+// line would be cut there and start something else. Such a directory is
+// refused before anything is written.
+bool RefuseTooLongForTheEntry() {
+  const std::size_t length = installer.ProgramDir.size() + kEntryProgram.size();
+  if (length <= Text::kMaxLength) return false;
+  // Noted first: the program may end at the report's pause.
+  AddEndNote("install refused: the entry " + EscapeControls(installer.ProgramDir.view()) +
+             std::string(kEntryProgram) + " would have " + std::to_string(length) +
+             " characters, and LORD reads 255 of a line; nothing was written");
+  ShowReport("  `4HOLD IT!",
+             "  `0This program's directory is too long for a 3RDPARTY.DAT entry, which",
+             "  `0LORD reads up to 255 characters.  Nothing was written.");
+  return true;
+}
+
 }  // namespace
 
 InstallEnd RunInstall() {
   ConGoto(1, 10);
   if (RefuseControlsInProgramDir()) return InstallEnd::kRefused;
+  if (RefuseTooLongForTheEntry()) return InstallEnd::kRefused;
   LocateHostDir();
   WriteCodes("  `0Examining 3RDPARTY.DAT file.");
   DotPause();
@@ -75,7 +94,7 @@ InstallEnd RunInstall() {
   }
   WriteCodesLn("  `%Everything looks good!");
   WaitHundredths(kGoodPause);
-  addon_list.EntryCommand = installer.ProgramDir + "HOOPALAY.EXE *";
+  addon_list.EntryCommand = installer.ProgramDir + kEntryProgram;
   addon_list.EntryMenuText = kEntryMenuText;
   WriteCodesLn("  `2Opening " + installer.LordDir + "3RDPARTY.DAT...");
   if (!ListExists()) {

@@ -15,6 +15,7 @@
 #include "platform/console/console.h"
 #include "platform/dos/dos_name_rules.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/io_error.h"
 #include "platform/program_end.h"
 #include "platform/program_path.h"
 #include "support/support.h"
@@ -116,7 +117,16 @@ void MenuPass() {
   }
 }
 
-Text FindProgramDir() { return HostDirToDosForm(ProgramHostDir()); }
+Text FindProgramDir() {
+  const std::string dir = HostDirToDosForm(ProgramHostDir());
+  // A name cut short would be another directory: the program's own files
+  // would be looked for, written and erased there.
+  if (dir.size() > Text::kMaxLength) {
+    RuntimeError(DosError::kPathNotFound, "find the program's directory", dir,
+                 std::to_string(dir.size()) + " characters, more than the 255 a DOS name holds");
+  }
+  return dir;
+}
 
 char ChooseKey(const Text& keys, int column, int first_row, int initial_row) {
   if (initial_row != 0) menu_state.MenuRow = static_cast<std::int16_t>(initial_row);

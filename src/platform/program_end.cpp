@@ -6,19 +6,57 @@ namespace vedadudu {
 
 ProgramEndState program_end_state;
 
+namespace {
+
+// The length of the valid UTF-8 sequence of a printable character at the
+// start of `bytes`, or 0.
+std::size_t PrintableSequence(std::string_view bytes) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  const std::uint8_t lead = byte(0);
+  if (lead >= 0x20 && lead < 0x7F) return 1;
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0u) != 0x80u) return 0;
+    code = (code << 6) | (byte(i) & 0x3Fu);
+  }
+  const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  if (code < 0xA0) return 0;  // C1 controls
+  return length;
+}
+
+}  // namespace
+
 std::string EscapeControls(std::string_view line) {
-  constexpr std::string_view kHex = "0123456789abcdef";
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(line.size());
-  for (const char c : line) {
-    const auto b = static_cast<std::uint8_t>(c);
-    if (b < 0x20 || b == 0x7f) {
-      out += "\\x";
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += c;
+  while (!line.empty()) {
+    const std::size_t n = PrintableSequence(line);
+    if (n > 0) {
+      out.append(line.substr(0, n));
+      line.remove_prefix(n);
+      continue;
     }
+    const auto c = static_cast<std::uint8_t>(line.front());
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+    line.remove_prefix(1);
   }
   return out;
 }

@@ -21,9 +21,9 @@ struct ProgramEnd {
   int exit_code = 0;
   EndKind kind = EndKind::kRestored;
   std::string message;  // for standard error once the terminal is given back
-  // A runtime error's report: the message also goes on the last screen, on a
-  // line of its own (ConWriteEndReport), before the terminal is given back.
-  bool on_screen = false;
+  // A runtime error's report for the last screen, on a line of its own
+  // (ConWriteEndReport), before the terminal is given back; empty: none.
+  std::string screen_report{};
 };
 
 // Lines for standard error from a program that goes on: they are written
@@ -36,7 +36,8 @@ extern ProgramEndState program_end_state;
 inline void AddEndNote(std::string note) { program_end_state.Notes.push_back(std::move(note)); }
 
 // A line for standard error with its control characters shown as "\x1b",
-// never sent to the terminal raw.
+// never sent to the terminal raw: C0, DEL, C1 (also in UTF-8) and bytes that
+// are no part of valid UTF-8; the rest of UTF-8 stays.
 std::string EscapeControls(std::string_view line);
 
 [[noreturn]] inline void EndProgram(int exit_code, EndKind kind, std::string message = {}) {

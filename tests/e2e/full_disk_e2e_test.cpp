@@ -115,7 +115,11 @@ TEST_F(FullDisk, AnInstallWhoseNewsDoesNotFitEndsWith101AndTheNewsAsItWas) {
   ASSERT_TRUE(result.status.exited) << Describe(result.status);
   const std::string message = "Runtime error 101 at write " + LordName() + "LOGNOW.TXT.";
   EXPECT_EQ(result.status.exit_code, 101) << result.err << result.out;
-  EXPECT_EQ(result.err, "vedadudu: " + message + "\n");
+  // Standard error names the file as found on disk and the reason.
+  EXPECT_EQ(result.err, "vedadudu: Runtime error 101 at write " + LordName() +
+                            "LOGNOW.TXT: " + lord_.string() +
+                            "/LOGNOW.TXT: No space left on device (exit code 101)\n");
+  EXPECT_NE(result.out.find(message), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Runtime error 101 at"), std::string::npos) << result.out;
   EXPECT_EQ(ReadBytes(lord_ / "3RDPARTY.DAT"),
             list + addon_.string() + "/HOOPALAY.EXE *\r\n" +
@@ -140,8 +144,9 @@ TEST_F(FullDisk, AnUninstallOnAFullDiskEndsWith101AndTheListAsItWas) {
   ASSERT_TRUE(result.status.exited) << Describe(result.status);
   EXPECT_EQ(result.status.exit_code, 101) << result.err << result.out;
   // Found without a prompt, the directory is named as the configuration has it.
-  EXPECT_EQ(result.err,
-            "vedadudu: Runtime error 101 at write " + lord_.string() + "/3RDPARTY.HOL.\n");
+  const std::string hold = lord_.string() + "/3RDPARTY.HOL";
+  EXPECT_EQ(result.err, "vedadudu: Runtime error 101 at write " + hold + ": " + hold +
+                            ": No space left on device (exit code 101)\n");
   EXPECT_EQ(ReadBytes(lord_ / "3RDPARTY.DAT"), list);
 }
 

@@ -86,7 +86,8 @@ TEST_F(FileProbesTest, FailedEraseStaysPendingForTheNextCheckedWrite) {
   } catch (const ProgramEnd& end) {
     ConWriteEndReport(end);
     EXPECT_EQ(end.exit_code, 5);
-    EXPECT_EQ(end.message, message);
+    EXPECT_EQ(end.message, "Runtime error 5 at erase " + Name("RO.TXT") + ": " + Name("ro.txt") +
+                               ": read-only (exit code 5)");
   }
   EXPECT_EQ(RowTrimmed(1), message);  // and the write itself drew nothing
 }

@@ -1,5 +1,6 @@
 #include "files/share_device.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -242,6 +243,90 @@ TEST_F(ShareDeviceTest, FileExistsHonoursAnotherProcessesSharingMode) {
       EXPECT_EQ(FileExists(Name("LORD.EXE")), c.exists);
       EXPECT_FALSE(IoPending());
       EXPECT_EQ(share_state.FileOpenMode, 0x02);
+    }
+    EXPECT_TRUE(FileExists(Name("LORD.EXE")));  // released when the holder ends
+  }
+}
+
+// A child process that knows nothing of DOS sharing holds a POSIX record
+// lock over the whole file while the parent works on it.
+class LockedByAnotherProcess {
+ public:
+  enum class How { kFcntlShared, kFcntlExclusive, kLockf };
+  LockedByAnotherProcess(const std::string& path, How how) {
+    int ready[2];
+    int done[2];
+    if (pipe(ready) != 0 || pipe(done) != 0) throw std::runtime_error("pipe");
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(done[1]);
+      const int fd = open(path.c_str(), how == How::kFcntlShared ? O_RDONLY : O_RDWR);
+      bool locked = false;
+      if (how == How::kLockf) {
+        locked = fd >= 0 && lockf(fd, F_TLOCK, 0) == 0;
+      } else {
+        struct flock lock {};
+        lock.l_type = how == How::kFcntlShared ? F_RDLCK : F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        locked = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
+      }
+      const char result = locked ? 'y' : 'n';
+      (void)!write(ready[1], &result, 1);
+      char ignored = 0;
+      (void)!read(done[0], &ignored, 1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    done_ = done[1];
+    char result = 0;
+    locked_ = read(ready[0], &result, 1) == 1 && result == 'y';
+    close(ready[0]);
+  }
+  ~LockedByAnotherProcess() {
+    close(done_);
+    int status = 0;
+    waitpid(child_, &status, 0);
+  }
+  LockedByAnotherProcess(const LockedByAnotherProcess&) = delete;
+  LockedByAnotherProcess& operator=(const LockedByAnotherProcess&) = delete;
+  [[nodiscard]] bool locked() const { return locked_; }
+
+ private:
+  pid_t child_ = -1;
+  int done_ = -1;
+  bool locked_ = false;
+};
+
+// Such a lock counts as what it means: a shared lock denies writing only, an
+// exclusive one (lockf's is always exclusive) denies everything. Either
+// keeps the file from being erased.
+TEST_F(ShareDeviceTest, ForeignLocksCountAsWhatTheyMean) {
+  WriteFile(dir.path() / "LORD.EXE", "MZ");
+  using How = LockedByAnotherProcess::How;
+  struct Case {
+    const char* what;
+    How how;
+    bool exists;
+    DosError write;
+  };
+  const Case cases[] = {
+      {"fcntl shared", How::kFcntlShared, true, DosError::kSharingViolation},
+      {"fcntl exclusive", How::kFcntlExclusive, false, DosError::kSharingViolation},
+      {"lockf", How::kLockf, false, DosError::kSharingViolation},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      const LockedByAnotherProcess holder((dir.path() / "LORD.EXE").string(), c.how);
+      ASSERT_TRUE(holder.locked());
+      EXPECT_EQ(FileExists(Name("lord.exe")), c.exists);
+      std::uint16_t h = dos::kNoHandle;
+      EXPECT_EQ(dos::Open(Name("lord.exe"), dos::kAccessReadWrite | dos::kShareDenyNone, h),
+                c.write);
+      EXPECT_EQ(dos::Delete(Name("lord.exe")), DosError::kSharingViolation);
+      EXPECT_EQ(dos::LastHostFailure().reason, "locked by another program (a POSIX record lock)");
     }
     EXPECT_TRUE(FileExists(Name("LORD.EXE")));  // released when the holder ends
   }

@@ -188,15 +188,18 @@ struct FaultKind {
 };
 
 const std::vector<FaultKind> kFaultKinds = {
-    {FsOp::kOpen, EACCES, {5}},      {FsOp::kOpen, EMFILE, {4}},
-    {FsOp::kRead, EIO, {100}},       {FsOp::kWrite, ENOSPC, {101}},
-    {FsOp::kWrite, EIO, {101}},      {FsOp::kSeek, EOVERFLOW, {1, 101}},
-    {FsOp::kTruncate, EIO, {101}},   {FsOp::kSync, EIO, {101}},
-    {FsOp::kClose, EIO, {101}},      {FsOp::kUnlink, EACCES, {5}},
-    {FsOp::kUnlink, EBUSY, {32}},    {FsOp::kRename, EACCES, {5}},
-    {FsOp::kStat, EIO, {2, 5}},      {FsOp::kListDirectory, EIO, {2, 3}},
-    {FsOp::kSyncDirectory, EIO, {}}, {FsOp::kSetLock, ENOLCK, {}},
-    {FsOp::kTestLock, EIO, {}},      {FsOp::kRealPath, EIO, {}},
+    {FsOp::kOpen, EACCES, {5}},          {FsOp::kOpen, EMFILE, {4}},
+    {FsOp::kRead, EIO, {100}},           {FsOp::kWrite, ENOSPC, {101}},
+    {FsOp::kWrite, EIO, {101}},          {FsOp::kSeek, EOVERFLOW, {1, 101}},
+    {FsOp::kTruncate, EIO, {101}},       {FsOp::kSync, EIO, {101}},
+    {FsOp::kClose, EIO, {101}},          {FsOp::kUnlink, EACCES, {5}},
+    {FsOp::kUnlink, EBUSY, {32}},        {FsOp::kRename, EACCES, {5}},
+    {FsOp::kStat, EIO, {2, 5}},          {FsOp::kListDirectory, EIO, {2, 3}},
+    {FsOp::kSyncDirectory, EIO, {}},     {FsOp::kSetLock, ENOLCK, {}},
+    {FsOp::kTestLock, EIO, {}},          {FsOp::kRealPath, EIO, {}},
+    {FsOp::kReplace, EACCES, {5}},       {FsOp::kLinkStatus, EIO, {2, 5}},
+    {FsOp::kDescriptorStatus, EIO, {5}}, {FsOp::kReadLink, EIO, {5}},
+    {FsOp::kChangeOwner, EIO, {5}},      {FsOp::kChangeMode, EIO, {5}},
 };
 
 std::string Basename(const std::string& path) {
@@ -225,11 +228,15 @@ void CheckEnd(const RunOutcome& run, const std::set<int>& dos_numbers) {
   ASSERT_TRUE(run.end) << "the flow returned to its caller";
   const ProgramEnd& end = *run.end;
   if (end.kind == EndKind::kLastScreen && end.exit_code != 0) {
+    // Standard error gets "Runtime error N at PLACE: HOST PATH: REASON (exit
+    // code N)", the screen "Runtime error N at PLACE.".
     const std::string prefix = "Runtime error " + std::to_string(end.exit_code) + " at ";
+    const std::string suffix = " (exit code " + std::to_string(end.exit_code) + ")";
     ASSERT_EQ(end.message.rfind(prefix, 0), 0U) << end.message;
-    EXPECT_EQ(end.message.back(), '.');
-    EXPECT_NE(run.screen.find(end.message), std::string::npos) << run.screen;
-    const std::string place = end.message.substr(prefix.size());
+    ASSERT_TRUE(end.message.ends_with(suffix)) << end.message;
+    const std::size_t host_part = std::min(end.message.find(": "), end.message.find(suffix));
+    const std::string place = end.message.substr(prefix.size(), host_part - prefix.size()) + ".";
+    EXPECT_NE(run.screen.find(prefix + place), std::string::npos) << run.screen;
     // A file whose probe failed is taken as not there and not erased; the
     // rename onto its name that follows then fails with 5, naming it.
     const std::size_t onto = place.rfind(" to ");
@@ -581,7 +588,9 @@ TEST_F(FaultFixesTest, AFailedConfigWriteKeepsTheRememberedDirectory) {
   faulty.write_budget = 3;
   const auto end = EndOf([] { SaveLordDir(); });
   ASSERT_TRUE(end);
-  EXPECT_EQ(end->message, "Runtime error 101 at write " + dir.prefix() + "VEDADUDU.HOL.");
+  EXPECT_EQ(end->message, "Runtime error 101 at write " + dir.prefix() +
+                              "VEDADUDU.HOL: " + dir.prefix() +
+                              "VEDADUDU.HOL: No space left on device (exit code 101)");
   EXPECT_EQ(ReadFile(config), "C:\\LORD\\\r\n");
 
   faulty.write_budget = std::numeric_limits<std::int64_t>::max();

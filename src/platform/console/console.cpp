@@ -182,9 +182,9 @@ std::uint8_t ConReadKey() {
 }
 
 void ConWriteEndReport(const ProgramEnd& end) {
-  if (!end.on_screen) return;
+  if (end.screen_report.empty()) return;
   if (S().column != 1) Put(kLineEnd);
-  Put(end.message);
+  Put(end.screen_report);
   Put(kLineEnd);
 }
 

@@ -1,6 +1,10 @@
 #include "platform/dos/dos.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #include "platform/dos/dos_names.h"
@@ -13,17 +17,31 @@ DosState dos_state;
 namespace {
 
 // The sharing markers: single bytes far beyond the largest file the program
-// will meet, so that no lock on them ever touches data.
+// will meet, so that no lock on them ever touches data. A lock of another
+// program over the data below them is a foreign lock.
 constexpr std::int64_t kMarkerBase = std::int64_t{1} << 62;
 constexpr std::int64_t kOpenForRead = kMarkerBase;
 constexpr std::int64_t kOpenForWrite = kMarkerBase + 1;
 constexpr std::int64_t kDeniesRead = kMarkerBase + 2;
 constexpr std::int64_t kDeniesWrite = kMarkerBase + 3;
+constexpr std::int64_t kMarkerEnd = kMarkerBase + 4;
+
+// Symbolic links followed in a row before the name counts as a loop.
+constexpr int kMaxLinks = 40;
 
 FileSystem& Fs() { return CurrentFileSystem(); }
 
-DosError FromErrno(int negative_errno, DosError fallback) {
-  return DosErrorFromErrno(-negative_errno, fallback);
+// Records the host's side of a failure (the first one only) and returns it.
+DosError Refused(DosError e, const std::string& path, std::string_view reason) {
+  if (e != DosError::kNone && dos_state.Failure.path.empty() && dos_state.Failure.reason.empty()) {
+    dos_state.Failure = HostFailure{path, std::string(reason)};
+  }
+  return e;
+}
+
+DosError FromErrno(int negative_errno, DosError fallback, const std::string& path) {
+  return Refused(DosErrorFromErrno(-negative_errno, fallback), path,
+                 std::strerror(-negative_errno));
 }
 
 OpenFile* Lookup(std::uint16_t handle) {
@@ -45,23 +63,129 @@ std::uint16_t FreeHandle() {
   return static_cast<std::uint16_t>(dos_state.Files.size() - 1 + kFirstHandle);
 }
 
-DosError NameError(NameStatus status) {
-  switch (status) {
+DosError NameError(const HostName& name) {
+  switch (name.status) {
     case NameStatus::kFound:
       return DosError::kNone;
     case NameStatus::kPathMissing:
-      return DosError::kPathNotFound;
+      return Refused(DosError::kPathNotFound, name.path, "a directory on the way is missing");
     case NameStatus::kLeafMissing:
     case NameStatus::kEmpty:
       break;
   }
-  return DosError::kFileNotFound;
+  return Refused(DosError::kFileNotFound, name.path, std::strerror(ENOENT));
+}
+
+std::string KindText(FileKind kind) {
+  switch (kind) {
+    case FileKind::kDirectory:
+      return "a directory";
+    case FileKind::kFifo:
+      return "a FIFO";
+    case FileKind::kDevice:
+      return "a device";
+    case FileKind::kSocket:
+      return "a socket";
+    case FileKind::kSymbolicLink:
+      return "a symbolic link";
+    case FileKind::kRegular:
+    case FileKind::kOther:
+      break;
+  }
+  return "not a plain file";
+}
+
+// 5 for anything but a regular file.
+DosError RegularOnly(const FileStatus& status, const std::string& path) {
+  if (status.is_regular) return DosError::kNone;
+  return Refused(DosError::kAccessDenied, path, "not a regular file: " + KindText(status.kind));
+}
+
+std::string DirectoryOf(const std::string& host_path) {
+  const std::size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+// The file a name leads to, through any symbolic links that may be followed
+// (see the header); `target` is the host path of the file itself.
+DosError FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  std::vector<std::pair<std::string, std::uint32_t>> links;  // each link and its owner
+  std::uint32_t final_owner = 0;
+  for (;;) {
+    FileStatus status;
+    const int err = Fs().LinkStatus(target, status);
+    if (err != 0) {
+      // The name itself is looked at again by the caller; a link that leads
+      // nowhere names no file.
+      if (links.empty()) return DosError::kNone;
+      return FromErrno(err, DosError::kFileNotFound, target);
+    }
+    if (status.kind != FileKind::kSymbolicLink) {
+      final_owner = status.owner;
+      break;
+    }
+    if (static_cast<int>(links.size()) >= kMaxLinks) {
+      return FromErrno(-ELOOP, DosError::kPathNotFound, path);
+    }
+    links.emplace_back(target, status.owner);
+    std::string text;
+    const int read = Fs().ReadLink(target, text);
+    if (read != 0) return FromErrno(read, DosError::kAccessDenied, target);
+    if (text.empty()) return FromErrno(-ENOENT, DosError::kFileNotFound, target);
+    if (text.front() != '/') text.insert(0, DirectoryOf(target) + "/");
+    target = std::move(text);
+  }
+  // Judged from the file backwards: a link may be followed when its owner is
+  // trusted or owns everything it leads to.
+  const auto me = static_cast<std::uint32_t>(::geteuid());
+  bool one_owner_onwards = true;
+  std::uint32_t onwards = final_owner;
+  for (std::size_t i = links.size(); i-- > 0;) {
+    const auto& [link, owner] = links[i];
+    const bool owns_onwards = one_owner_onwards && owner == onwards;
+    if (owner != me && owner != 0 && !owns_onwards) {
+      std::string reason = "symbolic link owned by uid ";
+      reason += std::to_string(owner);
+      reason += ", leading to a file of uid ";
+      reason += std::to_string(final_owner);
+      reason += ", not followed";
+      return Refused(DosError::kAccessDenied, link, reason);
+    }
+    one_owner_onwards = owns_onwards;
+    onwards = owner;
+  }
+  return DosError::kNone;
 }
 
 bool HeldByOther(int lock_fd, std::int64_t marker) {
-  bool held = false;
-  return Fs().TestLock(lock_fd, LockType::kExclusive, marker, 1, held) == 0 && held;
+  FoundLock found;
+  // Only a lock within the markers is another open's (the host joins the
+  // adjacent markers of one open into one lock); a lock that reaches below
+  // them is a foreign program's, judged on its own.
+  return Fs().TestLock(lock_fd, LockType::kExclusive, marker, 1, found) == 0 && found.held &&
+         found.start >= kMarkerBase && found.length > 0 && found.start + found.length <= kMarkerEnd;
 }
+
+enum class ForeignLock { kNone, kShared, kExclusive };
+
+// The strongest lock of a program that knows nothing of DOS sharing over the
+// file's data.
+ForeignLock ForeignLockOn(int lock_fd) {
+  FoundLock found;
+  // A shared probe meets exclusive locks only.
+  if (Fs().TestLock(lock_fd, LockType::kShared, 0, kMarkerBase, found) == 0 && found.held) {
+    return ForeignLock::kExclusive;
+  }
+  if (Fs().TestLock(lock_fd, LockType::kExclusive, 0, kMarkerBase, found) == 0 && found.held) {
+    return ForeignLock::kShared;
+  }
+  return ForeignLock::kNone;
+}
+
+constexpr std::string_view kHeldByOther = "held open by another program";
+constexpr std::string_view kLockedByOther = "locked by another program (a POSIX record lock)";
 
 // Takes the handle's markers and tests the others'. Returns false on a
 // sharing conflict; a file system without record locks leaves the file out
@@ -71,6 +195,17 @@ bool JoinSharing(OpenFile& file, std::uint8_t sharing) {
   if (lock_fd < 0) return true;
   const bool denies_read = sharing == kShareDenyAll || sharing == kShareDenyRead;
   const bool denies_write = sharing == kShareDenyAll || sharing == kShareDenyWrite;
+  // A foreign shared lock is an open for reading that denies writing; a
+  // foreign exclusive lock is an open for both that denies both. The host
+  // names one lock per test, so a foreign shared lock may hide the marker of
+  // an open that was made before it; any open made after it that such a
+  // marker would refuse is refused here already.
+  const ForeignLock foreign = ForeignLockOn(lock_fd);
+  if (foreign == ForeignLock::kExclusive ||
+      (foreign == ForeignLock::kShared && (file.can_write || denies_read))) {
+    Refused(DosError::kSharingViolation, file.host_path, kLockedByOther);
+    return false;
+  }
   std::vector<std::int64_t> mine;
   if (file.can_read) mine.push_back(kOpenForRead);
   if (file.can_write) mine.push_back(kOpenForWrite);
@@ -86,55 +221,95 @@ bool JoinSharing(OpenFile& file, std::uint8_t sharing) {
                         (file.can_write && HeldByOther(lock_fd, kDeniesWrite)) ||
                         (denies_read && HeldByOther(lock_fd, kOpenForRead)) ||
                         (denies_write && HeldByOther(lock_fd, kOpenForWrite));
+  if (conflict) Refused(DosError::kSharingViolation, file.host_path, kHeldByOther);
   return !conflict;
 }
 
-// Opens an entry that the checks of Open or Create have passed.
-DosError OpenHandle(const HostName& name, std::uint8_t access, std::uint8_t sharing, bool create,
+// Opens a regular file at `path` (links already followed) that the checks
+// of Open or Create have passed; with `create` the file is made new.
+DosError OpenHandle(const std::string& path, std::uint8_t access, std::uint8_t sharing, bool create,
                     std::uint16_t& handle) {
   const std::uint16_t h = FreeHandle();
-  if (h == kNoHandle) return DosError::kTooManyOpenFiles;
+  if (h == kNoHandle) return Refused(DosError::kTooManyOpenFiles, path, "no free DOS handle");
   OpenFile file;
   file.can_read = access != kAccessWrite;
   file.can_write = access != kAccessRead;
-  file.host_path = name.path;
+  file.host_path = path;
   const OpenAccess how = !file.can_write  ? OpenAccess::kRead
                          : !file.can_read ? OpenAccess::kWrite
                                           : OpenAccess::kReadWrite;
-  const int fd = Fs().Open(name.path, how, create);
-  if (fd < 0) return FromErrno(fd, DosError::kAccessDenied);
-  // A file left behind by a failure below is closed by its owner.
-  file.host = HostFile(fd, Fs().Open(name.path, OpenAccess::kRead, false));
-  if (!JoinSharing(file, sharing)) return DosError::kSharingViolation;
-  if (create) {
-    // Emptied only now, so that a file another program holds is left alone.
-    const int err = Fs().Truncate(fd, 0);
-    if (err != 0) return FromErrno(err, DosError::kDiskWrite);
-    RememberSpelling(name);
+  const int fd = Fs().Open(path, how, create);
+  if (fd < 0) return FromErrno(fd, DosError::kAccessDenied, path);
+  // What was opened, not what the name showed a moment before.
+  FileStatus status;
+  const int err = Fs().DescriptorStatus(fd, status);
+  if (err != 0 || !status.is_regular) {
+    Fs().Close(fd);
+    return err != 0 ? FromErrno(err, DosError::kAccessDenied, path) : RegularOnly(status, path);
   }
+  // A file left behind by a failure below is closed by its owner.
+  file.host = HostFile(fd, Fs().Open(path, OpenAccess::kRead, false));
+  if (!JoinSharing(file, sharing)) return DosError::kSharingViolation;
   dos_state.Files[h - kFirstHandle] = std::move(file);
   handle = h;
   return DosError::kNone;
 }
 
-// Whether an open of another handle or process holds the file.
+// Whether an open of another handle or process holds the file, or another
+// program has locked it.
 bool InUse(const std::string& host_path) {
   const int lock_fd = Fs().Open(host_path, OpenAccess::kRead, false);
   if (lock_fd < 0) return false;
-  const bool in_use = HeldByOther(lock_fd, kOpenForRead) || HeldByOther(lock_fd, kOpenForWrite);
+  const bool ours = HeldByOther(lock_fd, kOpenForRead) || HeldByOther(lock_fd, kOpenForWrite);
+  const bool foreign = !ours && ForeignLockOn(lock_fd) != ForeignLock::kNone;
   Fs().Close(lock_fd);
-  return in_use;
-}
-
-std::string DirectoryOf(const std::string& host_path) {
-  const std::size_t slash = host_path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : host_path.substr(0, slash);
+  if (ours) Refused(DosError::kSharingViolation, host_path, kHeldByOther);
+  if (foreign) Refused(DosError::kSharingViolation, host_path, kLockedByOther);
+  return ours || foreign;
 }
 
 // Directory entries reach the disk on a best-effort basis: not every file
 // system can sync a directory, and the operation itself has succeeded.
 void SyncDirectoryOf(const std::string& host_path) { Fs().SyncDirectory(DirectoryOf(host_path)); }
+
+// The checks an erase makes of an existing regular file (after links).
+DosError Erasable(const std::string& path) {
+  FileStatus status;
+  const int err = Fs().Stat(path, status);
+  if (err != 0) return FromErrno(err, DosError::kFileNotFound, path);
+  const DosError e = RegularOnly(status, path);
+  if (e != DosError::kNone) return e;
+  if (!status.owner_writable) return Refused(DosError::kAccessDenied, path, "read-only");
+  if (InUse(path)) return DosError::kSharingViolation;
+  return DosError::kNone;
+}
+
+// Gives the file at `path` the owner, group and permission bits of `like`.
+DosError TakeOwnerAndMode(const std::string& path, const FileStatus& like) {
+  const int fd = Fs().Open(path, OpenAccess::kRead, false);
+  if (fd < 0) return FromErrno(fd, DosError::kAccessDenied, path);
+  FileStatus mine;
+  int err = Fs().DescriptorStatus(fd, mine);
+  DosError e = err != 0 ? FromErrno(err, DosError::kAccessDenied, path) : RegularOnly(mine, path);
+  if (e == DosError::kNone && (mine.owner != like.owner || mine.group != like.group)) {
+    err = Fs().ChangeOwner(fd, like.owner, like.group);
+    // A run that may not give the file away keeps its own owner, and the
+    // group where it may.
+    if (err == -EPERM) err = Fs().ChangeOwner(fd, static_cast<std::uint32_t>(-1), like.group);
+    if (err != 0 && err != -EPERM) e = FromErrno(err, DosError::kAccessDenied, path);
+  }
+  if (e == DosError::kNone) {
+    // After the owner: a change of owner clears the set-id bits.
+    err = Fs().ChangeMode(fd, like.permissions);
+    if (err != 0) e = FromErrno(err, DosError::kAccessDenied, path);
+  }
+  if (e == DosError::kNone) {
+    err = Fs().Sync(fd);
+    if (err != 0 && err != -EINVAL) e = FromErrno(err, DosError::kDiskWrite, path);
+  }
+  Fs().Close(fd);
+  return e;
+}
 
 }  // namespace
 
@@ -144,37 +319,64 @@ DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
   const std::uint8_t sharing = mode & kSharingMask;
   if (access > kAccessReadWrite || sharing > kShareDenyNone) return DosError::kInvalidAccess;
   const HostName host = ResolveDosName(name);
-  if (host.status != NameStatus::kFound) return NameError(host.status);
+  if (host.status != NameStatus::kFound) return NameError(host);
+  std::string path;
+  const DosError followed = FollowLinks(host.path, path);
+  if (followed != DosError::kNone) return followed;
   FileStatus status;
-  const int err = Fs().Stat(host.path, status);
-  if (err != 0) return FromErrno(err, DosError::kFileNotFound);
-  if (status.is_directory) return DosError::kAccessDenied;
-  if (access != kAccessRead && !status.owner_writable) return DosError::kAccessDenied;
-  return OpenHandle(host, access, sharing, false, handle);
+  const int err = Fs().Stat(path, status);
+  if (err != 0) return FromErrno(err, DosError::kFileNotFound, path);
+  const DosError kind = RegularOnly(status, path);
+  if (kind != DosError::kNone) return kind;
+  if (access != kAccessRead && !status.owner_writable) {
+    return Refused(DosError::kAccessDenied, path, "read-only");
+  }
+  return OpenHandle(path, access, sharing, false, handle);
 }
 
 DosError Create(std::string_view name, std::uint16_t& handle) {
   handle = kNoHandle;
   const HostName host = ResolveDosName(name);
   if (host.status == NameStatus::kPathMissing || host.status == NameStatus::kEmpty) {
-    return DosError::kPathNotFound;
+    return Refused(DosError::kPathNotFound, host.path, "a directory on the way is missing");
   }
   if (host.status == NameStatus::kFound) {
+    // The file is made new: whatever has the name now (a file, a link, a
+    // FIFO) is removed, never written through.
     FileStatus status;
-    const int err = Fs().Stat(host.path, status);
-    if (err != 0) return FromErrno(err, DosError::kAccessDenied);
-    if (status.is_directory || !status.owner_writable) return DosError::kAccessDenied;
+    const int err = Fs().LinkStatus(host.path, status);
+    if (err != 0) return FromErrno(err, DosError::kAccessDenied, host.path);
+    if (status.is_directory) return Refused(DosError::kAccessDenied, host.path, "a directory");
+    if (status.is_regular) {
+      if (!status.owner_writable) return Refused(DosError::kAccessDenied, host.path, "read-only");
+      // An open that denies reading or writing keeps its file.
+      const int lock_fd = Fs().Open(host.path, OpenAccess::kRead, false);
+      if (lock_fd >= 0) {
+        const bool locked = ForeignLockOn(lock_fd) != ForeignLock::kNone;
+        const bool denied = HeldByOther(lock_fd, kDeniesRead) || HeldByOther(lock_fd, kDeniesWrite);
+        Fs().Close(lock_fd);
+        if (locked || denied) {
+          return Refused(DosError::kSharingViolation, host.path,
+                         locked ? kLockedByOther : kHeldByOther);
+        }
+      }
+    }
+    const int removed = Fs().Unlink(host.path);
+    if (removed != 0 && removed != -ENOENT) {
+      return FromErrno(removed, DosError::kAccessDenied, host.path);
+    }
   }
-  const DosError result =
-      OpenHandle(host, kAccessReadWrite, kShareCompatibility, /*create=*/true, handle);
-  if (result == DosError::kNone && host.status == NameStatus::kLeafMissing) {
+  const DosError result = OpenHandle(host.path, kAccessReadWrite, kShareCompatibility,
+                                     /*create=*/true, handle);
+  if (result == DosError::kNone) {
+    RememberSpelling(host);
     SyncDirectoryOf(host.path);
   }
   return result;
 }
 
-DosError Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
-              std::int32_t& position) {
+DosError SeekLong(std::uint16_t handle, std::int64_t offset, std::uint8_t method,
+                  std::int64_t& position) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
   SeekFrom from = SeekFrom::kStart;
@@ -191,7 +393,20 @@ DosError Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
       return DosError::kInvalidFunction;
   }
   const std::int64_t at = Fs().Seek(file->host.fd(), offset, from);
-  if (at < 0) return FromErrno(static_cast<int>(at), DosError::kInvalidFunction);
+  if (at < 0) return FromErrno(static_cast<int>(at), DosError::kInvalidFunction, file->host_path);
+  position = at;
+  return DosError::kNone;
+}
+
+DosError Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
+              std::int32_t& position) {
+  std::int64_t at = 0;
+  const DosError e = SeekLong(handle, offset, method, at);
+  if (e != DosError::kNone) return e;
+  if (at > std::numeric_limits<std::int32_t>::max()) {
+    return Refused(DosError::kInvalidFunction, Lookup(handle)->host_path,
+                   "a position beyond 2 GiB, which a DOS seek cannot give");
+  }
   position = static_cast<std::int32_t>(at);
   return DosError::kNone;
 }
@@ -203,7 +418,7 @@ DosError Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
   if (file == nullptr) return DosError::kInvalidHandle;
   if (!file->can_read) return DosError::kAccessDenied;
   const std::int64_t n = Fs().Read(file->host.fd(), buffer, count);
-  if (n < 0) return FromErrno(static_cast<int>(n), DosError::kDiskRead);
+  if (n < 0) return FromErrno(static_cast<int>(n), DosError::kDiskRead, file->host_path);
   count_read = static_cast<std::uint16_t>(n);
   return DosError::kNone;
 }
@@ -216,9 +431,9 @@ DosError Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t c
   if (!file->can_write) return DosError::kAccessDenied;
   if (count == 0) {
     const std::int64_t at = Fs().Seek(file->host.fd(), 0, SeekFrom::kCurrent);
-    if (at < 0) return FromErrno(static_cast<int>(at), DosError::kDiskWrite);
+    if (at < 0) return FromErrno(static_cast<int>(at), DosError::kDiskWrite, file->host_path);
     const int err = Fs().Truncate(file->host.fd(), at);
-    return err == 0 ? DosError::kNone : FromErrno(err, DosError::kDiskWrite);
+    return err == 0 ? DosError::kNone : FromErrno(err, DosError::kDiskWrite, file->host_path);
   }
   // The host may take a write in parts; what it stops taking is lost, 101.
   std::size_t done = 0;
@@ -226,21 +441,23 @@ DosError Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t c
     const std::int64_t n = Fs().Write(file->host.fd(), buffer + done, count - done);
     if (n < 0) {
       count_written = static_cast<std::uint16_t>(done);
-      return FromErrno(static_cast<int>(n), DosError::kDiskWrite);
+      return FromErrno(static_cast<int>(n), DosError::kDiskWrite, file->host_path);
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   count_written = static_cast<std::uint16_t>(done);
-  return done == count ? DosError::kNone : DosError::kDiskWrite;
+  if (done == count) return DosError::kNone;
+  return Refused(DosError::kDiskWrite, file->host_path, "the disk took only part of a write");
 }
 
 DosError Close(std::uint16_t handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
+  const std::string path = file->host_path;
   const int err = file->host.Close();
   *file = OpenFile{};
-  return err == 0 ? DosError::kNone : FromErrno(err, DosError::kDiskWrite);
+  return err == 0 ? DosError::kNone : FromErrno(err, DosError::kDiskWrite, path);
 }
 
 DosError Commit(std::uint16_t handle) {
@@ -248,40 +465,77 @@ DosError Commit(std::uint16_t handle) {
   if (file == nullptr) return DosError::kInvalidHandle;
   const int err = Fs().Sync(file->host.fd());
   // EINVAL: a file that cannot be synced (a device); there is nothing to keep.
-  if (err != 0 && err != -EINVAL) return FromErrno(err, DosError::kDiskWrite);
+  if (err != 0 && err != -EINVAL) return FromErrno(err, DosError::kDiskWrite, file->host_path);
   SyncDirectoryOf(file->host_path);
   return DosError::kNone;
 }
 
 DosError Delete(std::string_view name) {
   const HostName host = ResolveDosName(name);
-  if (host.status != NameStatus::kFound) return NameError(host.status);
+  if (host.status != NameStatus::kFound) return NameError(host);
   FileStatus status;
   const int err = Fs().Stat(host.path, status);
-  if (err != 0) return FromErrno(err, DosError::kFileNotFound);
-  if (status.is_directory || !status.owner_writable) return DosError::kAccessDenied;
+  if (err != 0) return FromErrno(err, DosError::kFileNotFound, host.path);
+  if (status.is_directory) return Refused(DosError::kAccessDenied, host.path, "a directory");
+  if (!status.owner_writable) return Refused(DosError::kAccessDenied, host.path, "read-only");
   if (InUse(host.path)) return DosError::kSharingViolation;
   const int unlinked = Fs().Unlink(host.path);
-  if (unlinked != 0) return FromErrno(unlinked, DosError::kAccessDenied);
+  if (unlinked != 0) return FromErrno(unlinked, DosError::kAccessDenied, host.path);
   SyncDirectoryOf(host.path);
   return DosError::kNone;
 }
 
 DosError Rename(std::string_view old_name, std::string_view new_name) {
   const HostName from = ResolveDosName(old_name);
-  if (from.status != NameStatus::kFound) return NameError(from.status);
+  if (from.status != NameStatus::kFound) return NameError(from);
   const HostName to = ResolveDosName(new_name);
-  if (to.status == NameStatus::kFound) return DosError::kAccessDenied;
-  if (to.status != NameStatus::kLeafMissing) return DosError::kPathNotFound;
+  if (to.status == NameStatus::kFound) {
+    FileStatus status;
+    const bool plain = Fs().LinkStatus(to.path, status) != 0 || status.is_regular;
+    return Refused(
+        DosError::kAccessDenied, to.path,
+        plain ? "the new name exists" : "the new name exists (" + KindText(status.kind) + ")");
+  }
+  if (to.status != NameStatus::kLeafMissing) {
+    return Refused(DosError::kPathNotFound, to.path, "a directory on the way is missing");
+  }
   if (InUse(from.path)) return DosError::kSharingViolation;
   const int err = Fs().RenameNoReplace(from.path, to.path);
-  if (err != 0) return FromErrno(err, DosError::kAccessDenied);
+  if (err != 0) return FromErrno(err, DosError::kAccessDenied, from.path);
   RememberSpelling(to);
   SyncDirectoryOf(to.path);
   if (DirectoryOf(from.path) != DirectoryOf(to.path)) SyncDirectoryOf(from.path);
   return DosError::kNone;
 }
 
+DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_rename) {
+  at_rename = false;
+  const HostName old_host = ResolveDosName(old_name);
+  if (old_host.status != NameStatus::kFound) return NameError(old_host);
+  std::string target;
+  DosError e = FollowLinks(old_host.path, target);
+  if (e == DosError::kNone) e = Erasable(target);
+  if (e != DosError::kNone) return e;
+  FileStatus old_status;
+  const int err = Fs().Stat(target, old_status);
+  if (err != 0) return FromErrno(err, DosError::kFileNotFound, target);
+
+  at_rename = true;
+  const HostName from = ResolveDosName(new_name);
+  if (from.status != NameStatus::kFound) return NameError(from);
+  if (InUse(from.path)) return DosError::kSharingViolation;
+  e = TakeOwnerAndMode(from.path, old_status);
+  if (e != DosError::kNone) return e;
+  const int renamed = Fs().RenameReplacing(from.path, target);
+  if (renamed != 0) return FromErrno(renamed, DosError::kAccessDenied, from.path);
+  SyncDirectoryOf(target);
+  if (DirectoryOf(from.path) != DirectoryOf(target)) SyncDirectoryOf(from.path);
+  return DosError::kNone;
+}
+
 DosVersion Version() { return dos_state.Version; }
+
+const HostFailure& LastHostFailure() { return dos_state.Failure; }
+void ClearHostFailure() { dos_state.Failure = HostFailure{}; }
 
 }  // namespace vedadudu::dos

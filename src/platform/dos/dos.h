@@ -22,7 +22,20 @@
 // A file that cannot be opened for reading (no read permission) is opened
 // without markers: it takes part in no sharing.
 //
-// Erasing or renaming a file that another open holds fails with 32.
+// Programs that know nothing of DOS sharing lock files with POSIX record
+// locks over their data. Such a lock counts as what it means: a shared (read)
+// lock as an open for reading that denies writing, an exclusive (write) lock
+// as an open that denies everything.
+//
+// Erasing, renaming or replacing a file that another open holds fails with 32.
+//
+// Host files. Only regular files are opened: a directory, FIFO, device or
+// socket is 5, and no open waits. A symbolic link is followed only when it
+// gives its owner nothing they do not have already: when it is owned by the
+// effective user or by root, or by the owner of every file it leads to
+// (each link of a chain is judged so); otherwise the file is 5. Creating
+// never follows a link: any entry of the name is removed and a new file is
+// made in its place.
 #pragma once
 
 #include <cstdint>
@@ -67,9 +80,17 @@ struct OpenFile {
   std::string host_path;
 };
 
+// What the host said about the first failure since ClearHostFailure: the
+// host path as found on disk and the reason, for the operator.
+struct HostFailure {
+  std::string path;
+  std::string reason;
+};
+
 struct DosState {
   DosVersion Version;           // what function 30h reports
   std::vector<OpenFile> Files;  // by handle - kFirstHandle; a reset closes what is open
+  HostFailure Failure;          // empty: none recorded
 };
 extern DosState dos_state;
 
@@ -80,12 +101,18 @@ inline constexpr std::size_t kMaxOpenFiles = 250;
 // 3Dh. Opens an existing file with the access (bits 0-2: 0 read, 1 write,
 // 2 both) and sharing (bits 4-6) of `mode`.
 DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
-// 3Ch. Creates the file, or empties it when it exists; opened for reading
-// and writing.
+// 3Ch. Creates the file new, opened for reading and writing. What has the
+// name already (a file, a symbolic link, a FIFO) is removed first, unless it
+// is a directory or read-only (5) or another open denies reading or writing
+// it (32); the new file is made exclusively, never through a link.
 DosError Create(std::string_view name, std::uint16_t& handle);
 // 42h. `method` 0 from the start, 1 from the current position, 2 from the end.
+// A position beyond what 32 bits hold is 1, never a position cut short.
 DosError Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
               std::int32_t& position);
+// Seek with the host's 64-bit offsets, for files of any size.
+DosError SeekLong(std::uint16_t handle, std::int64_t offset, std::uint8_t method,
+                  std::int64_t& position);
 // 3Fh. `count_read` < count only at the end of the file.
 DosError Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
               std::uint16_t& count_read);
@@ -102,7 +129,20 @@ DosError Commit(std::uint16_t handle);
 DosError Delete(std::string_view name);
 // 56h. Fails with 5 when new_name exists.
 DosError Rename(std::string_view old_name, std::string_view new_name);
+// Puts the file new_name in the place of the existing file old_name, so
+// that old_name is never missing: first the checks an erase of old_name
+// makes (2 or 3 when it is not there, 5 when it is read-only or not a
+// regular file, 32 while another open holds it), then new_name is given
+// old_name's owner, group and permission bits (a run that may not change
+// the owner keeps the rest), and is renamed over it in one step. A link at
+// old_name that is followed is replaced where it points, so it stays a
+// link. `at_rename` tells whether a failure came after the checks.
+DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_rename);
 // 30h.
 DosVersion Version();
+
+// The host's word on the first failure since the last ClearHostFailure.
+const HostFailure& LastHostFailure();
+void ClearHostFailure();
 
 }  // namespace vedadudu::dos

@@ -30,6 +30,8 @@ DosError DosErrorFromErrno(int err, DosError fallback) {
       return DosError::kSharingViolation;
     case EBADF:
       return DosError::kInvalidHandle;
+    case EXDEV:
+      return DosError::kNotSameDevice;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:

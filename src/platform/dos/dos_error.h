@@ -16,6 +16,7 @@ enum class DosError : std::uint16_t {
   kAccessDenied = 5,
   kInvalidHandle = 6,
   kInvalidAccess = 12,
+  kNotSameDevice = 17,
   kSharingViolation = 32,
   kDiskRead = 100,
   kDiskWrite = 101,

@@ -32,22 +32,36 @@ std::string SpellingKey(const std::string& directory, std::string_view name) {
   return (directory.empty() ? std::string(".") : directory) + "/" + UpperAscii(name);
 }
 
-// The host entry of `directory` that `name` stands for, if any.
-std::optional<std::string> MatchComponent(const std::string& directory, const std::string& name) {
+// The host entry of `directory` that `name` stands for, if any. A directory
+// on the way is taken as spelled when it exists so; the last component
+// (`last`) is always chosen among all its spellings, so that every spelling
+// of a name finds the same file.
+std::optional<std::string> MatchComponent(const std::string& directory, const std::string& name,
+                                          bool last) {
+  if (name == "." || name == "..") return name;
   FileSystem& fs = CurrentFileSystem();
   FileStatus status;
-  const int exact = fs.Stat(Join(directory, name), status);
-  // A lookup the host refuses (a directory without search permission) is
-  // taken as spelled; the operation on it then reports the refusal.
-  if (exact == 0 || exact == -EACCES || name == "." || name == "..") return name;
-  std::vector<std::string> entries;
-  if (fs.ListDirectory(directory.empty() ? "." : directory, entries) != 0) return std::nullopt;
-  const std::string wanted = UpperAscii(name);
-  std::optional<std::string> best;
-  for (const std::string& entry : entries) {
-    if (UpperAscii(entry) == wanted && (!best || entry < *best)) best = entry;
+  std::optional<int> exact;
+  if (!last) {
+    exact = fs.Stat(Join(directory, name), status);
+    if (*exact == 0) return name;
   }
-  return best;
+  std::vector<std::string> entries;
+  if (fs.ListDirectory(directory.empty() ? "." : directory, entries) == 0) {
+    const std::string wanted = UpperAscii(name);
+    std::optional<std::string> best;
+    for (const std::string& entry : entries) {
+      if (UpperAscii(entry) == wanted && (!best || entry < *best)) best = entry;
+    }
+    if (best || !exact || *exact != -EACCES) return best;
+  }
+  // A directory that cannot be listed: the name as spelled, when the host
+  // finds it. A lookup the host refuses (a directory without search
+  // permission) is taken as spelled too; the operation on it then reports
+  // the refusal.
+  if (!exact) exact = fs.Stat(Join(directory, name), status);
+  if (*exact == 0 || *exact == -EACCES) return name;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -92,7 +106,7 @@ HostName ResolveDosName(std::string_view dos_name) {
   bool path_missing = false;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     std::optional<std::string> match;
-    if (!path_missing) match = MatchComponent(directory, components[i]);
+    if (!path_missing) match = MatchComponent(directory, components[i], false);
     if (match) {
       FileStatus status;
       const int err = fs.Stat(Join(directory, *match), status);
@@ -108,7 +122,7 @@ HostName ResolveDosName(std::string_view dos_name) {
   if (path_missing) {
     out.leaf = last;
     out.status = NameStatus::kPathMissing;
-  } else if (std::optional<std::string> match = MatchComponent(directory, last)) {
+  } else if (std::optional<std::string> match = MatchComponent(directory, last, true)) {
     out.leaf = *match;
     out.status = NameStatus::kFound;
     RememberSpelling(out);

@@ -4,9 +4,10 @@
 // directories, a leading drive letter and colon stands for a host directory
 // (the root of the file system, or the directory the drive map gives it), and a name without a
 // leading separator is relative to the process's current directory. Letters match without regard to
-// case, one component at a time: a component that exists as spelled is taken as it is; otherwise
-// the host entries that differ from it only in the case of a-z are candidates, and the first of
-// them in byte order is taken.
+// case, one component at a time: the host entries that differ from it only in the case of a-z are
+// candidates, and the first of them in byte order is taken, so that a file name finds the same file
+// however it is spelled (3RDPARTY.DAT before 3rdparty.dat when both exist). A directory on the way
+// that exists as spelled is taken as it is.
 //
 // A name that matches nothing keeps the spelling of a host file of that name
 // seen earlier in the run in the same directory (so that a list erased and

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/out_of_memory.h"
 
@@ -58,6 +59,31 @@ struct flock LockRange(LockType type, std::int64_t start, std::int64_t length) {
   return lock;
 }
 
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISLNK(mode)) return FileKind::kSymbolicLink;
+  if (S_ISFIFO(mode)) return FileKind::kFifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::kDevice;
+  if (S_ISSOCK(mode)) return FileKind::kSocket;
+  return FileKind::kOther;
+}
+
+FileStatus StatusOf(const struct stat& st) {
+  FileStatus status;
+  status.kind = KindOf(st.st_mode);
+  status.is_regular = S_ISREG(st.st_mode);
+  status.is_directory = S_ISDIR(st.st_mode);
+  status.owner_writable = (st.st_mode & S_IWUSR) != 0;
+  status.size = st.st_size;
+  status.permissions = st.st_mode & 07777;
+  status.owner = st.st_uid;
+  status.group = st.st_gid;
+  status.device = st.st_dev;
+  status.inode = st.st_ino;
+  return status;
+}
+
 }  // namespace
 
 int PosixFileSystem::Open(const std::string& path, OpenAccess access, bool create) {
@@ -73,9 +99,16 @@ int PosixFileSystem::Open(const std::string& path, OpenAccess access, bool creat
       flags |= O_RDWR;
       break;
   }
-  if (create) flags |= O_CREAT;
+  flags |= O_NOFOLLOW | O_NONBLOCK;
+  if (create) flags |= O_CREAT | O_EXCL;
   const int fd = Restarting([&] { return ::open(path.c_str(), flags, 0666); });
-  return fd >= 0 ? fd : Failed();
+  if (fd < 0) return Failed();
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const int status_flags = ::fcntl(fd, F_GETFL);
+    if (status_flags >= 0) ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
+  }
+  return fd;
 }
 
 std::int64_t PosixFileSystem::Read(int fd, void* buffer, std::size_t count) {
@@ -129,14 +162,47 @@ int PosixFileSystem::RenameNoReplace(const std::string& from, const std::string&
   return 0;
 }
 
+int PosixFileSystem::RenameReplacing(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : Failed();
+}
+
 int PosixFileSystem::Stat(const std::string& path, FileStatus& status) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Failed();
-  status.is_regular = S_ISREG(st.st_mode);
-  status.is_directory = S_ISDIR(st.st_mode);
-  status.owner_writable = (st.st_mode & S_IWUSR) != 0;
-  status.size = st.st_size;
+  status = StatusOf(st);
   return 0;
+}
+
+int PosixFileSystem::LinkStatus(const std::string& path, FileStatus& status) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return Failed();
+  status = StatusOf(st);
+  return 0;
+}
+
+int PosixFileSystem::DescriptorStatus(int fd, FileStatus& status) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Failed();
+  status = StatusOf(st);
+  return 0;
+}
+
+int PosixFileSystem::ReadLink(const std::string& path, std::string& target) {
+  std::string buffer(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+  if (n < 0) return Failed();
+  if (static_cast<std::size_t>(n) >= buffer.size()) return -ENAMETOOLONG;
+  buffer.resize(static_cast<std::size_t>(n));
+  target = std::move(buffer);
+  return 0;
+}
+
+int PosixFileSystem::ChangeOwner(int fd, std::uint32_t owner, std::uint32_t group) {
+  return ::fchown(fd, owner, group) == 0 ? 0 : Failed();
+}
+
+int PosixFileSystem::ChangeMode(int fd, std::uint32_t permissions) {
+  return ::fchmod(fd, static_cast<mode_t>(permissions)) == 0 ? 0 : Failed();
 }
 
 int PosixFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
@@ -168,10 +234,16 @@ int PosixFileSystem::SetLock(int fd, LockType type, std::int64_t start, std::int
 }
 
 int PosixFileSystem::TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
-                              bool& held) {
+                              FoundLock& found) {
   struct flock lock = LockRange(type, start, length);
   if (::fcntl(fd, F_OFD_GETLK, &lock) != 0) return Failed();
-  held = lock.l_type != F_UNLCK;
+  found = FoundLock{};
+  found.held = lock.l_type != F_UNLCK;
+  if (found.held) {
+    found.type = lock.l_type == F_WRLCK ? LockType::kExclusive : LockType::kShared;
+    found.start = lock.l_start;
+    found.length = lock.l_len;
+  }
   return 0;
 }
 

@@ -17,19 +17,37 @@ enum class OpenAccess { kRead, kWrite, kReadWrite };
 enum class SeekFrom { kStart, kCurrent, kEnd };
 enum class LockType { kShared, kExclusive, kUnlock };
 
+enum class FileKind { kRegular, kDirectory, kSymbolicLink, kFifo, kDevice, kSocket, kOther };
+
 struct FileStatus {
+  FileKind kind = FileKind::kOther;
   bool is_regular = false;
   bool is_directory = false;
   bool owner_writable = false;  // the owner's write permission bit, whoever runs the program
   std::int64_t size = 0;
+  std::uint32_t permissions = 0;  // the permission bits (07777)
+  std::uint32_t owner = 0;        // uid
+  std::uint32_t group = 0;        // gid
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+struct FoundLock {
+  bool held = false;
+  LockType type = LockType::kUnlock;
+  std::int64_t start = 0;
+  std::int64_t length = 0;  // 0: to the end of any file
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens path; with `create` a missing file is made (mode 0666 less the
-  // umask). Never truncates. Returns a descriptor, or -errno.
+  // Opens path without following a symbolic link in its last component
+  // (-ELOOP) and without waiting (a FIFO without a writer opens at once); a
+  // regular file's descriptor is then made blocking again. With `create` the
+  // file is made new (mode 0666 less the umask) and an existing name fails
+  // with -EEXIST. Never truncates. Returns a descriptor, or -errno.
   virtual int Open(const std::string& path, OpenAccess access, bool create) = 0;
   // Return the byte count (a short count is not an error), or -errno.
   virtual std::int64_t Read(int fd, void* buffer, std::size_t count) = 0;
@@ -43,8 +61,20 @@ class FileSystem {
   virtual int Unlink(const std::string& path) = 0;
   // Fails with -EEXIST when `to` exists; never replaces it.
   virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+  // Puts `from` in the place of `to` in one step (rename(2)): `to` names
+  // the old file or the new one at every moment.
+  virtual int RenameReplacing(const std::string& from, const std::string& to) = 0;
   // Follows symbolic links.
   virtual int Stat(const std::string& path, FileStatus& status) = 0;
+  // The entry itself: a symbolic link is not followed.
+  virtual int LinkStatus(const std::string& path, FileStatus& status) = 0;
+  // The file behind an open descriptor.
+  virtual int DescriptorStatus(int fd, FileStatus& status) = 0;
+  // The text of a symbolic link.
+  virtual int ReadLink(const std::string& path, std::string& target) = 0;
+  // fchown and fchmod on an open descriptor.
+  virtual int ChangeOwner(int fd, std::uint32_t owner, std::uint32_t group) = 0;
+  virtual int ChangeMode(int fd, std::uint32_t permissions) = 0;
   // The entries of a directory except "." and "..", in no particular order.
   virtual int ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
   // Makes the directory's entries (creations, erasures, renames) durable.
@@ -55,10 +85,11 @@ class FileSystem {
   // closes, and seen by every other description, in this process or another.
   // SetLock never waits: a conflicting lock gives -EAGAIN.
   virtual int SetLock(int fd, LockType type, std::int64_t start, std::int64_t length) = 0;
-  // Sets `held` to whether a lock of another open file description would
-  // stop a lock of `type` on the range.
+  // Fills `found` with a lock of another owner (another open file
+  // description, or a process) that would stop a lock of `type` on the
+  // range; found.held is false when there is none.
   virtual int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
-                       bool& held) = 0;
+                       FoundLock& found) = 0;
   // The absolute path with every symbolic link, "." and ".." resolved.
   // Wrappers that do not override it see the host's answer.
   virtual int RealPath(const std::string& path, std::string& resolved);
@@ -76,11 +107,18 @@ class PosixFileSystem final : public FileSystem {
   int Close(int fd) override;
   int Unlink(const std::string& path) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int RenameReplacing(const std::string& from, const std::string& to) override;
   int Stat(const std::string& path, FileStatus& status) override;
+  int LinkStatus(const std::string& path, FileStatus& status) override;
+  int DescriptorStatus(int fd, FileStatus& status) override;
+  int ReadLink(const std::string& path, std::string& target) override;
+  int ChangeOwner(int fd, std::uint32_t owner, std::uint32_t group) override;
+  int ChangeMode(int fd, std::uint32_t permissions) override;
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
   int SyncDirectory(const std::string& path) override;
   int SetLock(int fd, LockType type, std::int64_t start, std::int64_t length) override;
-  int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length, bool& held) override;
+  int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
+               FoundLock& found) override;
 };
 
 struct FileSystemState {

@@ -3,36 +3,46 @@
 #include <string>
 #include <utility>
 
+#include "platform/dos/host_report.h"
 #include "platform/program_end.h"
 
 namespace vedadudu {
 
 IoState io_state;
 
-void SetIoError(DosError code, std::string_view place) {
+void SetIoError(DosError code, std::string_view place, std::string_view host_path,
+                std::string_view reason) {
   if (code == DosError::kNone || IoPending()) return;
   io_state.Pending = code;
   io_state.Place = place;
+  io_state.HostPath = host_path;
+  io_state.Reason = reason;
 }
 
 DosError TakeIoResult() {
   const DosError code = io_state.Pending;
   io_state.Pending = DosError::kNone;
   io_state.Place.clear();
+  io_state.HostPath.clear();
+  io_state.Reason.clear();
   return code;
 }
 
 void CheckIo() {
   if (io_state.AutoCheck && IoPending()) {
     const std::string place = io_state.Place;
-    RuntimeError(TakeIoResult(), place);
+    const std::string host_path = io_state.HostPath;
+    const std::string reason = io_state.Reason;
+    RuntimeError(TakeIoResult(), place, host_path, reason);
   }
 }
 
-void RuntimeError(DosError code, std::string_view place) {
-  std::string message =
+void RuntimeError(DosError code, std::string_view place, std::string_view host_path,
+                  std::string_view reason) {
+  std::string report =
       "Runtime error " + std::to_string(Number(code)) + " at " + std::string(place) + ".";
-  throw ProgramEnd{Number(code), EndKind::kLastScreen, std::move(message), /*on_screen=*/true};
+  throw ProgramEnd{Number(code), EndKind::kLastScreen,
+                   RuntimeErrorLine(Number(code), place, host_path, reason), std::move(report)};
 }
 
 }  // namespace vedadudu

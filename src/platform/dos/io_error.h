@@ -19,13 +19,16 @@ namespace vedadudu {
 struct IoState {
   DosError Pending = DosError::kNone;
   std::string Place;      // where the pending error arose, e.g. "erase C:\LORD\bar.txt"
+  std::string HostPath;   // the file on the host, as found on disk ("" when unknown)
+  std::string Reason;     // the host's reason ("" when unknown)
   bool AutoCheck = true;  // false inside an IoCheckOff scope
 };
 extern IoState io_state;
 
 // Leaves `code` pending unless a number is pending already (the first failure
 // is the one reported).
-void SetIoError(DosError code, std::string_view place);
+void SetIoError(DosError code, std::string_view place, std::string_view host_path = {},
+                std::string_view reason = {});
 [[nodiscard]] inline bool IoPending() { return io_state.Pending != DosError::kNone; }
 
 // Takes and clears the pending number (kNone when none).
@@ -38,8 +41,10 @@ void CheckIo();
 // PLACE.", leaving the last screen in place. The report is not written here:
 // this layer lies below the console, so the end carries it up to where the
 // end is handled, and ConWriteEndReport (platform/console/console.h) puts it
-// on the screen there.
-[[noreturn]] void RuntimeError(DosError code, std::string_view place);
+// on the screen there. The line for standard error adds the host path and the
+// reason when they are known (platform/dos/host_report.h).
+[[noreturn]] void RuntimeError(DosError code, std::string_view place,
+                               std::string_view host_path = {}, std::string_view reason = {});
 
 // Turns the automatic check off for its lifetime.
 class IoCheckOff {

@@ -21,8 +21,12 @@ std::string Place(std::string_view verb, const TextRec& f) {
   return place;
 }
 
+// The host's side of the failure goes with it: the file as found on disk and
+// the reason.
 void Fail(DosError code, std::string_view verb, const TextRec& f) {
-  if (code != DosError::kNone) SetIoError(code, Place(verb, f));
+  if (code == DosError::kNone) return;
+  const dos::HostFailure& host = dos::LastHostFailure();
+  SetIoError(code, Place(verb, f), host.path, host.reason);
 }
 
 // ---- The standard disk device, on the emulated DOS services. ----
@@ -34,8 +38,8 @@ DosError WriteOut(TextRec& f, const std::uint8_t* bytes, std::uint16_t count) {
   std::uint16_t written = 0;
   const DosError e = dos::Write(f.handle, bytes, count, written);
   if (e != DosError::kNone && f.append_start >= 0) {
-    std::int32_t at = 0;
-    if (dos::Seek(f.handle, f.append_start, dos::kSeekStart, at) == DosError::kNone) {
+    std::int64_t at = 0;
+    if (dos::SeekLong(f.handle, f.append_start, dos::kSeekStart, at) == DosError::kNone) {
       (void)dos::Write(f.handle, nullptr, 0, written);  // a write of no bytes cuts the file here
     }
   }
@@ -46,10 +50,10 @@ DosError WriteOut(TextRec& f, const std::uint8_t* bytes, std::uint16_t count) {
 // first Ctrl-Z of the file, which is cut there, or else at the end the file
 // has as it is read through. `last` receives the byte in front of that
 // place (LF when there is none).
-DosError SeekFirstCtrlZ(std::uint16_t handle, std::int32_t& end, std::uint8_t& last) {
+DosError SeekFirstCtrlZ(std::uint16_t handle, std::int64_t& end, std::uint8_t& last) {
   last = ascii::kLineFeed;
-  std::int32_t offset = 0;
-  DosError e = dos::Seek(handle, 0, dos::kSeekStart, offset);
+  std::int64_t offset = 0;
+  DosError e = dos::SeekLong(handle, 0, dos::kSeekStart, offset);
   std::array<std::uint8_t, kDiskBufferSize / 4> block{};
   while (e == DosError::kNone) {
     std::uint16_t n = 0;
@@ -58,10 +62,10 @@ DosError SeekFirstCtrlZ(std::uint16_t handle, std::int32_t& end, std::uint8_t& l
     const auto* const from = block.data();
     const auto* const ctrl_z = std::find(from, from + n, ascii::kCtrlZ);
     if (ctrl_z != from) last = *(ctrl_z - 1);
-    offset += static_cast<std::int32_t>(ctrl_z - from);
+    offset += ctrl_z - from;
     if (ctrl_z != from + n) {
-      std::int32_t at = 0;
-      e = dos::Seek(handle, offset, dos::kSeekStart, at);
+      std::int64_t at = 0;
+      e = dos::SeekLong(handle, offset, dos::kSeekStart, at);
       std::uint16_t written = 0;
       if (e == DosError::kNone) e = dos::Write(handle, nullptr, 0, written);  // cuts the file here
       break;
@@ -73,13 +77,13 @@ DosError SeekFirstCtrlZ(std::uint16_t handle, std::int32_t& end, std::uint8_t& l
 
 // Cuts the file at the first Ctrl-Z among its last 128 bytes and leaves it
 // positioned at its end, which `end` receives.
-DosError CutAtCtrlZ(std::uint16_t handle, std::int32_t& end) {
-  std::int32_t size = 0;
-  DosError e = dos::Seek(handle, 0, dos::kSeekEnd, size);
+DosError CutAtCtrlZ(std::uint16_t handle, std::int64_t& end) {
+  std::int64_t size = 0;
+  DosError e = dos::SeekLong(handle, 0, dos::kSeekEnd, size);
   if (e != DosError::kNone) return e;
-  const std::int32_t start = std::max<std::int32_t>(0, size - kTextBufferSize);
-  std::int32_t at = 0;
-  e = dos::Seek(handle, start, dos::kSeekStart, at);
+  const std::int64_t start = std::max<std::int64_t>(0, size - kTextBufferSize);
+  std::int64_t at = 0;
+  e = dos::SeekLong(handle, start, dos::kSeekStart, at);
   if (e != DosError::kNone) return e;
   std::array<std::uint8_t, kTextBufferSize> tail{};
   std::uint16_t n = 0;
@@ -87,14 +91,13 @@ DosError CutAtCtrlZ(std::uint16_t handle, std::int32_t& end) {
   if (e != DosError::kNone) return e;
   const auto ctrl_z = std::find(tail.begin(), tail.begin() + n, ascii::kCtrlZ);
   if (ctrl_z != tail.begin() + n) {
-    e = dos::Seek(handle, start + static_cast<std::int32_t>(ctrl_z - tail.begin()), dos::kSeekStart,
-                  at);
+    e = dos::SeekLong(handle, start + (ctrl_z - tail.begin()), dos::kSeekStart, at);
     if (e != DosError::kNone) return e;
     std::uint16_t written = 0;
     e = dos::Write(handle, nullptr, 0, written);  // a write of no bytes cuts the file here
     if (e != DosError::kNone) return e;
   }
-  return dos::Seek(handle, 0, dos::kSeekEnd, end);
+  return dos::SeekLong(handle, 0, dos::kSeekEnd, end);
 }
 
 DosError DiskOpen(TextRec& f) {
@@ -123,7 +126,7 @@ DosError DiskOpen(TextRec& f) {
       if (e == DosError::kNone && end_at_write) {
         f.end_at_write = true;  // positioned by the first write
       } else if (e == DosError::kNone) {
-        std::int32_t end = 0;
+        std::int64_t end = 0;
         e = CutAtCtrlZ(f.handle, end);
         if (e != DosError::kNone) {
           dos::Close(f.handle);
@@ -144,8 +147,13 @@ DosError DiskOpen(TextRec& f) {
 // ---- The layer. ----
 
 // Nothing happens while an error is pending (the check then runs at once).
+// Each operation starts here, so the host's word on a failure is the word on
+// this operation's.
 bool Blocked() {
-  if (!IoPending()) return false;
+  if (!IoPending()) {
+    dos::ClearHostFailure();
+    return false;
+  }
   CheckIo();
   return true;
 }
@@ -284,12 +292,12 @@ void TextAppendWhenWritten(TextRec& f) {
 void TextAppendOnNewLine(TextRec& f) {
   TextAppend(f);
   if (IoPending() || f.mode != kFmOutput) return;
-  std::int32_t end = 0;
-  DosError e = dos::Seek(f.handle, 0, dos::kSeekCurrent, end);
+  std::int64_t end = 0;
+  DosError e = dos::SeekLong(f.handle, 0, dos::kSeekCurrent, end);
   std::uint8_t last = ascii::kLineFeed;
   if (e == DosError::kNone && end > 0) {
-    std::int32_t at = 0;
-    e = dos::Seek(f.handle, end - 1, dos::kSeekStart, at);
+    std::int64_t at = 0;
+    e = dos::SeekLong(f.handle, end - 1, dos::kSeekStart, at);
     std::uint16_t n = 0;
     if (e == DosError::kNone) e = dos::Read(f.handle, &last, 1, n);  // back at `end` afterwards
     if (e == DosError::kNone && n != 1) e = DosError::kDiskRead;
@@ -379,7 +387,24 @@ void FileRename(TextRec& f, std::string_view new_name) {
   if (e == DosError::kNone) {
     f.name = new_name;
   } else {
-    SetIoError(e, "rename " + f.name + " to " + std::string(new_name));
+    const dos::HostFailure& host = dos::LastHostFailure();
+    SetIoError(e, "rename " + f.name + " to " + std::string(new_name), host.path, host.reason);
+  }
+  CheckIo();
+}
+
+void FileReplace(TextRec& f, std::string_view old_name, std::string_view renamed_as) {
+  if (Blocked()) return;
+  if (renamed_as.empty()) renamed_as = old_name;
+  bool at_rename = false;
+  const DosError e = dos::Replace(f.name, old_name, at_rename);
+  if (e == DosError::kNone) {
+    f.name = renamed_as;
+  } else {
+    const dos::HostFailure& host = dos::LastHostFailure();
+    const std::string place = at_rename ? "rename " + f.name + " to " + std::string(renamed_as)
+                                        : "erase " + std::string(old_name);
+    SetIoError(e, place, host.path, host.reason);
   }
   CheckIo();
 }
@@ -401,7 +426,7 @@ DosError TextDeviceWrite(TextRec& f) {
   if (count == 0) return DosError::kNone;
   if (f.end_at_write) {
     f.end_at_write = false;
-    std::int32_t end = 0;
+    std::int64_t end = 0;
     std::uint8_t last = ascii::kLineFeed;
     const DosError e = SeekFirstCtrlZ(f.handle, end, last);
     if (e != DosError::kNone) return e;

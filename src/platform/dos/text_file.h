@@ -74,7 +74,7 @@ struct TextRec {
   std::string name;  // the whole name, however long
   // The disk device's: the file's length when it was opened for appending,
   // or -1 for a file opened otherwise.
-  std::int32_t append_start = -1;
+  std::int64_t append_start = -1;
   // The disk device's, for TextAppendWhenWritten: the place where the text
   // goes is still to be found, at the first write.
   bool end_at_write = false;
@@ -87,7 +87,8 @@ struct TextRec {
 void TextAssign(TextRec& f, std::string_view name);
 // Opens the existing file for reading from its first byte.
 void TextReset(TextRec& f);
-// Creates the file, or empties it, for writing.
+// Creates the file new for writing (an entry of the name, even a symbolic
+// link, is removed first, never written through).
 void TextRewrite(TextRec& f);
 // Opens the existing file for writing at its end. When a Ctrl-Z stands among
 // its last 128 bytes (the whole file when shorter), the file is first cut at
@@ -123,7 +124,7 @@ void TextWrite(TextRec& f, std::string_view text);
 void TextWriteLn(TextRec& f, std::string_view text);
 // Writes out the buffer; a file written is committed to the disk (fsync)
 // before it is released, so that a file that replaces another is on disk
-// before the old one is erased.
+// before it takes the old one's place.
 void TextClose(TextRec& f);
 // The block functions of a device whose records hold a DOS handle: the
 // standard disk device's and files/share_device.h's, which differ only in
@@ -142,5 +143,12 @@ void FileErase(TextRec& f);
 // Renames the file f is bound to; fails with 5 when new_name exists. On
 // success f is bound to new_name.
 void FileRename(TextRec& f, std::string_view new_name);
+// Puts the file f is bound to (f closed) in the place of the existing file
+// old_name in one step, so that the name never goes missing: the checks an
+// erase of old_name would make fail as that erase ("erase OLD"), what comes
+// after them as a rename ("rename F to RENAMED_AS"; renamed_as, old_name
+// when empty, is the name the program gives the result, which f is then
+// bound to). The result keeps old_name's owner, group and mode.
+void FileReplace(TextRec& f, std::string_view old_name, std::string_view renamed_as = {});
 
 }  // namespace vedadudu

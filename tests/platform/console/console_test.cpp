@@ -117,7 +117,7 @@ TEST_F(ConsoleTest, APendingErrorStopsOutputAndEndsTheProgram) {
     ConWriteEndReport(end);
     EXPECT_EQ(end.exit_code, 5);
     EXPECT_EQ(end.kind, EndKind::kLastScreen);
-    EXPECT_EQ(end.message, "Runtime error 5 at erase C:\\LORD\\bar.txt.");
+    EXPECT_EQ(end.message, "Runtime error 5 at erase C:\\LORD\\bar.txt (exit code 5)");
   }
   EXPECT_EQ(RowTrimmed(1), "Runtime error 5 at erase C:\\LORD\\bar.txt.");
   EXPECT_EQ(ConRow(), 2);

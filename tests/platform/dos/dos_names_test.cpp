@@ -25,12 +25,20 @@ TEST_F(DosNamesTest, LettersMatchWithoutRegardToCaseComponentByComponent) {
   EXPECT_EQ(host.path, dir.prefix() + "lord/3rdParty.dat");
 }
 
-TEST_F(DosNamesTest, ExactSpellingFirstThenFirstInByteOrder) {
+// Every spelling of a file name finds the same file: the first in byte
+// order. A directory on the way is taken as spelled when it exists so.
+TEST_F(DosNamesTest, EverySpellingFindsTheFirstInByteOrder) {
   WriteFile(dir.path() / "bar.txt", "a");
   WriteFile(dir.path() / "Bar.txt", "b");
   WriteFile(dir.path() / "BAR.txt", "c");
-  EXPECT_EQ(ResolveDosName(dir.prefix() + "Bar.txt").path, dir.prefix() + "Bar.txt");
-  EXPECT_EQ(ResolveDosName(dir.prefix() + "BAR.TXT").path, dir.prefix() + "BAR.txt");
+  for (const char* spelling : {"bar.txt", "Bar.txt", "BAR.TXT", "bAR.TXT"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(ResolveDosName(dir.prefix() + spelling).path, dir.prefix() + "BAR.txt");
+  }
+  std::filesystem::create_directory(dir.path() / "lord");
+  std::filesystem::create_directory(dir.path() / "LORD");
+  EXPECT_EQ(ResolveDosName(dir.prefix() + "lord/x").path, dir.prefix() + "lord/x");
+  EXPECT_EQ(ResolveDosName(dir.prefix() + "Lord/x").path, dir.prefix() + "LORD/x");
 }
 
 TEST_F(DosNamesTest, OnlyAsciiLettersFoldCase) {

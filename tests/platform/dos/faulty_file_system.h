@@ -39,14 +39,21 @@ enum class FsOp {
   kSetLock,
   kTestLock,
   kRealPath,
+  kReplace,
+  kLinkStatus,
+  kDescriptorStatus,
+  kReadLink,
+  kChangeOwner,
+  kChangeMode,
 };
-inline constexpr std::size_t kFsOpCount = 15;
+inline constexpr std::size_t kFsOpCount = 21;
 
 inline constexpr std::string_view FsOpName(FsOp op) {
   constexpr std::array<std::string_view, kFsOpCount> kNames = {
-      "open",           "read",           "write",    "seek",      "truncate",
-      "sync",           "close",          "unlink",   "rename",    "stat",
-      "list directory", "sync directory", "set lock", "test lock", "real path"};
+      "open",      "read",         "write",      "seek",    "truncate",       "sync",
+      "close",     "unlink",       "rename",     "stat",    "list directory", "sync directory",
+      "set lock",  "test lock",    "real path",  "replace", "link status",    "descriptor status",
+      "read link", "change owner", "change mode"};
   return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -135,6 +142,30 @@ class FaultyFileSystem final : public FileSystem {
     if (Faulted(FsOp::kRename, from)) return -fault_.err;
     return host_.RenameNoReplace(from, to);
   }
+  int RenameReplacing(const std::string& from, const std::string& to) override {
+    if (Faulted(FsOp::kReplace, from)) return -fault_.err;
+    return host_.RenameReplacing(from, to);
+  }
+  int LinkStatus(const std::string& path, FileStatus& status) override {
+    if (Faulted(FsOp::kLinkStatus, path)) return -fault_.err;
+    return host_.LinkStatus(path, status);
+  }
+  int DescriptorStatus(int fd, FileStatus& status) override {
+    if (Faulted(FsOp::kDescriptorStatus, PathOf(fd))) return -fault_.err;
+    return host_.DescriptorStatus(fd, status);
+  }
+  int ReadLink(const std::string& path, std::string& target) override {
+    if (Faulted(FsOp::kReadLink, path)) return -fault_.err;
+    return host_.ReadLink(path, target);
+  }
+  int ChangeOwner(int fd, std::uint32_t owner, std::uint32_t group) override {
+    if (Faulted(FsOp::kChangeOwner, PathOf(fd))) return -fault_.err;
+    return host_.ChangeOwner(fd, owner, group);
+  }
+  int ChangeMode(int fd, std::uint32_t permissions) override {
+    if (Faulted(FsOp::kChangeMode, PathOf(fd))) return -fault_.err;
+    return host_.ChangeMode(fd, permissions);
+  }
   int Stat(const std::string& path, FileStatus& status) override {
     if (Faulted(FsOp::kStat, path)) return -fault_.err;
     return host_.Stat(path, status);
@@ -152,9 +183,9 @@ class FaultyFileSystem final : public FileSystem {
     return host_.SetLock(fd, type, start, length);
   }
   int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
-               bool& held) override {
+               FoundLock& found) override {
     if (Faulted(FsOp::kTestLock, PathOf(fd))) return -fault_.err;
-    return host_.TestLock(fd, type, start, length, held);
+    return host_.TestLock(fd, type, start, length, found);
   }
   int RealPath(const std::string& path, std::string& resolved) override {
     if (Faulted(FsOp::kRealPath, path)) return -fault_.err;

@@ -243,17 +243,24 @@ TEST_F(TextFileTest, FailuresLeaveTheirDosNumberPendingWithThePlace) {
   EXPECT_EQ(ReadFile(dir.path() / "a.txt"), "x");
 }
 
+// The screen shows the DOS report; standard error gets the file as found on
+// disk (not as typed) and the host's reason, with control characters escaped.
 TEST_F(TextFileTest, RuntimeErrorReportEndsTheProgramWithTheNumber) {
-  WriteFile(dir.path() / "bar.txt", "x");
-  std::filesystem::permissions(dir.path() / "bar.txt", std::filesystem::perms::owner_read);
+  const std::string lord = "lord\x1b]0;owned\x07";
+  std::filesystem::create_directory(dir.path() / lord);
+  WriteFile(dir.path() / lord / "3rdparty.dat", "x");
+  std::filesystem::permissions(dir.path() / lord / "3rdparty.dat",
+                               std::filesystem::perms::owner_read);
   TextRec f;
-  TextAssign(f, Name("bar.txt"));
+  TextAssign(f, Name(lord + "/3RDPARTY.DAT"));
   const ProgramEnd end = EndOf([&] { FileErase(f); });
-  const std::string message = "Runtime error 5 at erase " + Name("bar.txt") + ".";
   EXPECT_EQ(end.exit_code, 5);
   EXPECT_EQ(end.kind, EndKind::kLastScreen);
-  EXPECT_EQ(end.message, message);
-  EXPECT_EQ(RowTrimmed(1), message);
+  const std::string escaped = "lord\\x1b]0;owned\\x07";
+  EXPECT_EQ(end.message, "Runtime error 5 at erase " + Name(escaped + "/3RDPARTY.DAT") + ": " +
+                             Name(escaped + "/3rdparty.dat") + ": read-only (exit code 5)");
+  EXPECT_EQ(test::RowText(1).rfind("Runtime error 5 at erase ", 0),
+            0U);  // the screen keeps its report
 }
 
 TEST_F(TextFileTest, NothingHappensWhileAnErrorIsPending) {
@@ -323,7 +330,8 @@ TEST_F(TextFileTest, FailedWritesAndClosesAreNotLost) {
     faulty.sync_errno = EIO;
     const ProgramEnd end = EndOf([&] { TextClose(f); });
     EXPECT_EQ(end.exit_code, 101);
-    EXPECT_EQ(end.message, "Runtime error 101 at close " + Name("sync.txt") + ".");
+    EXPECT_EQ(end.message, "Runtime error 101 at close " + Name("sync.txt") + ": " +
+                               Name("sync.txt") + ": Input/output error (exit code 101)");
     faulty.sync_errno = 0;
   }
   {
