@@ -64,7 +64,11 @@ ConfRead ReadConfiguration(const std::string& path, std::string& text) {
   if (stat_result == -ENOENT || stat_result == -ENOTDIR) return ConfRead::kMissing;
   if (stat_result != 0 || !status.is_regular) return ConfRead::kUnreadable;
   if (status.size > kConfMaxBytes) return ConfRead::kTooLarge;
-  const int fd = fs.Open(path, OpenAccess::kRead, false);
+  // The operator's own file, wherever a link of theirs puts it: the open
+  // itself follows no link.
+  std::string resolved;
+  if (fs.RealPath(path, resolved) != 0) resolved = path;
+  const int fd = fs.Open(resolved, OpenAccess::kRead, false);
   if (fd < 0) return ConfRead::kUnreadable;
   const dos::HostFile file(fd, -1);
   std::array<char, 4096> buffer{};

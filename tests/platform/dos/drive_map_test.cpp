@@ -153,6 +153,13 @@ TEST_F(DosboxDrivesTest, WhichSettingWins) {
   }
 }
 
+TEST_F(DosboxDrivesTest, AConfigurationBehindALinkIsRead) {
+  const std::string link = tree.path().string() + "/linked.conf";
+  std::filesystem::create_symlink(conf_, link);
+  EXPECT_TRUE(Load({"VEDADUDU_DOSBOX_CONF=" + link}, "/opt/hoopalay/", home_).empty());
+  EXPECT_EQ(DriveRoot('C'), tree.path().string() + "/conf_c/");
+}
+
 TEST_F(DosboxDrivesTest, BadMountsAndUnreadableConfigurationsAreReported) {
   const std::string missing = tree.path().string() + "/missing";
   WriteFile(conf_,
