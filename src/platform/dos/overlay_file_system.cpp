@@ -97,6 +97,8 @@ int OverlayFileSystem::Open(const std::string& path, OpenAccess access, bool cre
   if (!entry->copy) {
     if (!create) return -ENOENT;
     entry->copy = std::make_shared<Copy>();
+  } else if (create) {
+    return -EEXIST;  // a file is made new only where there is none
   }
   return NewHandle(entry->copy);
 }
@@ -189,15 +191,66 @@ int OverlayFileSystem::RenameNoReplace(const std::string& from, const std::strin
   return 0;
 }
 
+int OverlayFileSystem::RenameReplacing(const std::string& from, const std::string& to) {
+  Entry* source = nullptr;
+  int err = Touch(from, source);
+  if (err != 0) return err;
+  if (!source->copy) return -ENOENT;
+  Entry* target = nullptr;
+  err = Touch(to, target);  // a std::map keeps `source` where it is
+  if (err != 0) return err;
+  if (target == source) return 0;
+  target->copy = std::move(source->copy);
+  source->copy.reset();
+  return 0;
+}
+
+FileStatus OverlayFileSystem::CopyStatus(const Copy& copy) {
+  FileStatus status;
+  status.kind = FileKind::kRegular;
+  status.is_regular = true;
+  status.owner_writable = copy.writable;
+  status.size = static_cast<std::int64_t>(copy.data.size());
+  status.permissions = copy.writable ? 0644 : 0444;
+  status.owner = static_cast<std::uint32_t>(::geteuid());
+  status.group = static_cast<std::uint32_t>(::getegid());
+  return status;
+}
+
 int OverlayFileSystem::Stat(const std::string& path, FileStatus& status) {
   const auto found = entries_.find(AbsolutePath(path));
   if (found == entries_.end()) return base_.Stat(path, status);
   if (!found->second.copy) return -ENOENT;
-  status = FileStatus{};
-  status.is_regular = true;
-  status.owner_writable = found->second.copy->writable;
-  status.size = static_cast<std::int64_t>(found->second.copy->data.size());
+  status = CopyStatus(*found->second.copy);
   return 0;
+}
+
+int OverlayFileSystem::LinkStatus(const std::string& path, FileStatus& status) {
+  if (entries_.count(AbsolutePath(path)) == 0) return base_.LinkStatus(path, status);
+  return Stat(path, status);
+}
+
+int OverlayFileSystem::DescriptorStatus(int fd, FileStatus& status) {
+  if (!IsCopyFd(fd)) return base_.DescriptorStatus(fd, status);
+  Handle* handle = FindHandle(fd);
+  if (handle == nullptr) return -EBADF;
+  status = CopyStatus(*handle->copy);
+  return 0;
+}
+
+int OverlayFileSystem::ReadLink(const std::string& path, std::string& target) {
+  if (entries_.count(AbsolutePath(path)) != 0) return -EINVAL;  // a copy is a file
+  return base_.ReadLink(path, target);
+}
+
+int OverlayFileSystem::ChangeOwner(int fd, std::uint32_t owner, std::uint32_t group) {
+  if (!IsCopyFd(fd)) return base_.ChangeOwner(fd, owner, group);
+  return FindHandle(fd) == nullptr ? -EBADF : 0;
+}
+
+int OverlayFileSystem::ChangeMode(int fd, std::uint32_t permissions) {
+  if (!IsCopyFd(fd)) return base_.ChangeMode(fd, permissions);
+  return FindHandle(fd) == nullptr ? -EBADF : 0;
 }
 
 int OverlayFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
@@ -222,9 +275,9 @@ int OverlayFileSystem::SetLock(int fd, LockType type, std::int64_t start, std::i
 }
 
 int OverlayFileSystem::TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
-                                bool& held) {
-  if (!IsCopyFd(fd)) return base_.TestLock(fd, type, start, length, held);
-  held = false;
+                                FoundLock& found) {
+  if (!IsCopyFd(fd)) return base_.TestLock(fd, type, start, length, found);
+  found = FoundLock{};
   return FindHandle(fd) == nullptr ? -EBADF : 0;
 }
 

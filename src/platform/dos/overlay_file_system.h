@@ -34,11 +34,19 @@ class OverlayFileSystem final : public FileSystem {
   int Close(int fd) override;
   int Unlink(const std::string& path) override;
   int RenameNoReplace(const std::string& from, const std::string& to) override;
+  int RenameReplacing(const std::string& from, const std::string& to) override;
   int Stat(const std::string& path, FileStatus& status) override;
+  int LinkStatus(const std::string& path, FileStatus& status) override;
+  int DescriptorStatus(int fd, FileStatus& status) override;
+  int ReadLink(const std::string& path, std::string& target) override;
+  // Owners and modes are not modelled: on a copy they change nothing.
+  int ChangeOwner(int fd, std::uint32_t owner, std::uint32_t group) override;
+  int ChangeMode(int fd, std::uint32_t permissions) override;
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
   int SyncDirectory(const std::string& path) override;
   int SetLock(int fd, LockType type, std::int64_t start, std::int64_t length) override;
-  int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length, bool& held) override;
+  int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
+               FoundLock& found) override;
   int RealPath(const std::string& path, std::string& resolved) override;
 
   struct Change {
@@ -72,6 +80,8 @@ class OverlayFileSystem final : public FileSystem {
 
   [[nodiscard]] static bool IsCopyFd(int fd) { return fd >= kFirstCopyFd; }
   Handle* FindHandle(int fd);
+  // A copy's status: a regular file.
+  static FileStatus CopyStatus(const Copy& copy);
   // The entry of path, copied up from below when it is not one yet; -errno
   // when the file below cannot be read. A missing file gives an erased entry.
   int Touch(const std::string& path, Entry*& entry);
