@@ -179,7 +179,10 @@ TEST_F(Commands, AnIoErrorEndsWithItsNumberAsTheMenuDoes) {
   const std::string report =
       "Runtime error 5 at append " + fixture_.UpperLordDir() + "3rdparty.dat.";
   EXPECT_EQ(Lines(result.out).back(), report) << result.out;
-  EXPECT_EQ(result.err, "vedadudu: " + report + "\n");
+  // Standard error names the file as found on disk and the reason.
+  EXPECT_EQ(result.err, "vedadudu: Runtime error 5 at append " + fixture_.UpperLordDir() +
+                            "3rdparty.dat: " + fixture_.Lord("3RDPARTY.DAT").string() +
+                            ": read-only (exit code 5)\n");
   EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
 }
 
