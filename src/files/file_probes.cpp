@@ -1,8 +1,13 @@
 #include "files/file_probes.h"
 
+#include <algorithm>
+#include <string>
+
 #include "files/share_device.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/io_error.h"
 #include "platform/dos/text_file.h"
+#include "platform/program_end.h"
 
 namespace vedadudu {
 
@@ -15,10 +20,23 @@ bool FileExists(std::string_view path) {
   TextRec f;
   ShareAssign(f, path);
   DosError result = DosError::kNone;
+  std::string refusal;
   {
     const IoCheckOff check_off;
     TextReset(f);
+    const dos::HostFailure& host = dos::LastHostFailure();
+    if (IoPending() && host.file_refused) {
+      refusal = host.path + ": " + host.reason + "; taken as not there";
+    }
     result = TakeIoResult();
+  }
+  // A file refused for what it is is not simply missing: the operator hears
+  // of it once, on standard error at the end.
+  if (!refusal.empty()) {
+    refusal = EscapeControls(refusal);
+    if (std::ranges::find(program_end_state.Notes, refusal) == program_end_state.Notes.end()) {
+      AddEndNote(refusal);
+    }
   }
   const bool exists = result == DosError::kNone;
   if (exists) TextClose(f);

@@ -10,7 +10,10 @@ namespace vedadudu {
 // True when the file can be opened for reading: false for a missing file, a
 // missing directory, a directory, the empty name and a file another program
 // holds with reading denied. Nothing is read; no error is left pending. An
-// error already pending is left for the check, and the answer is false.
+// error already pending is left for the check, and the answer is false. A
+// file refused for what it is (not a regular file, a symbolic link that is
+// not followed) is noted once for standard error ("PATH: REASON; taken as not
+// there").
 bool FileExists(std::string_view path);
 
 // Erases the file when FileExists answers true. A failed erase (a read-only

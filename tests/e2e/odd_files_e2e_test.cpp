@@ -139,6 +139,13 @@ void PrintTo(const OddCase& c, std::ostream* os) { *os << c.name; }
 
 std::string NoError(const OddFiles&) { return ""; }
 std::string InputEnded(const OddFiles&) { return kInputEndedLine; }
+// The note of a probe that refused a file for what it is.
+std::string Refusal(const fs::path& path, const std::string& reason) {
+  return "vedadudu: " + path.string() + ": " + reason + "; taken as not there\n";
+}
+const std::string kFifo = "not a regular file: a FIFO";
+const std::string kForeignLink =
+    "symbolic link owned by uid 65534, leading to a file of uid 0, not followed";
 
 // What an install that found its files leaves.
 void Installed(const OddFiles& f) {
@@ -159,7 +166,7 @@ const OddCase kCases[] = {
      },
      {kInstall},
      kInputEnded,
-     InputEnded,
+     [](const OddFiles& f) { return Refusal(f.Lord("LORD.EXE"), kFifo) + kInputEndedLine; },
      [](const OddFiles& f) {
        EXPECT_TRUE(StatOf(f.Lord("LORD.EXE")).fifo);
        ListUntouched(f);
@@ -172,7 +179,7 @@ const OddCase kCases[] = {
      },
      {kUninstall},
      kInputEnded,
-     InputEnded,
+     [](const OddFiles& f) { return Refusal(f.Lord("3RDPARTY.DAT"), kFifo) + kInputEndedLine; },
      [](const OddFiles& f) {
        EXPECT_TRUE(StatOf(f.Lord("3RDPARTY.DAT")).fifo);
        EXPECT_FALSE(fs::exists(f.Lord("3RDPARTY.HOL")));
@@ -185,7 +192,7 @@ const OddCase kCases[] = {
      },
      {kInstall},
      0,
-     NoError,
+     [](const OddFiles& f) { return Refusal(f.Lord("bar.txt"), kFifo); },
      [](const OddFiles& f) {
        Installed(f);
        EXPECT_TRUE(StatOf(f.Lord("bar.txt")).fifo);
@@ -200,7 +207,9 @@ const OddCase kCases[] = {
      },
      {kInstall},
      0,
-     NoError,
+     [](const OddFiles& f) {
+       return Refusal(f.Lord("bar.txt"), "not a regular file: a directory");
+     },
      [](const OddFiles& f) {
        Installed(f);
        EXPECT_TRUE(fs::is_directory(f.Lord("bar.txt")));
@@ -221,7 +230,9 @@ const OddCase kCases[] = {
      },
      {kInstall},
      0,
-     NoError,
+     [](const OddFiles& f) {
+       return Refusal(f.Lord("LOGNOW.TXT"), "not a regular file: a socket");
+     },
      [](const OddFiles& f) {
        Installed(f);
        EXPECT_EQ(ReadBytes(f.Lord("bar.txt")), FlowFixture::NewBar());
@@ -235,7 +246,7 @@ const OddCase kCases[] = {
      },
      {kInstall},
      0,
-     NoError,
+     [](const OddFiles&) { return Refusal("/dev/zero", "not a regular file: a device"); },
      [](const OddFiles& f) {
        Installed(f);
        EXPECT_EQ(fs::read_symlink(f.Lord("LOGNOW.TXT")), "/dev/zero");
@@ -249,7 +260,7 @@ const OddCase kCases[] = {
      },
      {kInstall},
      0,
-     NoError,
+     [](const OddFiles& f) { return Refusal(f.Lord("LOGNOW.TXT"), kForeignLink); },
      [](const OddFiles& f) {
        Installed(f);
        SecretUntouched(f);
@@ -262,7 +273,9 @@ const OddCase kCases[] = {
      },
      {kUninstall},
      kInputEnded,
-     InputEnded,
+     [](const OddFiles& f) {
+       return Refusal(f.Lord("3RDPARTY.DAT"), kForeignLink) + kInputEndedLine;
+     },
      [](const OddFiles& f) {
        SecretUntouched(f);
        EXPECT_TRUE(StatOf(f.Lord("3RDPARTY.DAT")).link);
@@ -453,7 +466,8 @@ TEST(OddFilesE2eConfig, AFifoAsTheConfigurationIsRefused) {
   const std::string config = files.ProgramDir() + "VEDADUDU.CFG";
   const std::string place =
       std::string("rename ").append(files.ProgramDir()).append("VEDADUDU.HOL to ").append(config);
-  EXPECT_EQ(result.err, files.Runtime(5, place, config + ": the new name exists (a FIFO)"));
+  EXPECT_EQ(result.err, Refusal(config, kFifo) +
+                            files.Runtime(5, place, config + ": the new name exists (a FIFO)"));
   EXPECT_TRUE(StatOf(config).fifo);
   EXPECT_EQ(ReadBytes(files.Addon("VEDADUDU.HOL")), files.UpperLordDir() + "\r\n");
   ListUntouched(files);

@@ -32,9 +32,10 @@ constexpr int kMaxLinks = 40;
 FileSystem& Fs() { return CurrentFileSystem(); }
 
 // Records the host's side of a failure (the first one only) and returns it.
-DosError Refused(DosError e, const std::string& path, std::string_view reason) {
+DosError Refused(DosError e, const std::string& path, std::string_view reason,
+                 bool file_refused = false) {
   if (e != DosError::kNone && dos_state.Failure.path.empty() && dos_state.Failure.reason.empty()) {
-    dos_state.Failure = HostFailure{path, std::string(reason)};
+    dos_state.Failure = HostFailure{path, std::string(reason), file_refused};
   }
   return e;
 }
@@ -98,7 +99,8 @@ std::string KindText(FileKind kind) {
 // 5 for anything but a regular file.
 DosError RegularOnly(const FileStatus& status, const std::string& path) {
   if (status.is_regular) return DosError::kNone;
-  return Refused(DosError::kAccessDenied, path, "not a regular file: " + KindText(status.kind));
+  return Refused(DosError::kAccessDenied, path, "not a regular file: " + KindText(status.kind),
+                 /*file_refused=*/true);
 }
 
 std::string DirectoryOf(const std::string& host_path) {
@@ -151,7 +153,7 @@ DosError FollowLinks(const std::string& path, std::string& target) {
       reason += ", leading to a file of uid ";
       reason += std::to_string(final_owner);
       reason += ", not followed";
-      return Refused(DosError::kAccessDenied, link, reason);
+      return Refused(DosError::kAccessDenied, link, reason, /*file_refused=*/true);
     }
     one_owner_onwards = owns_onwards;
     onwards = owner;

@@ -85,6 +85,9 @@ struct OpenFile {
 struct HostFailure {
   std::string path;
   std::string reason;
+  // The file is there but was refused for what it is (not a regular file, a
+  // symbolic link that is not followed), not for a failing call.
+  bool file_refused = false;
 };
 
 struct DosState {
