@@ -6,24 +6,30 @@ of 80 x 25 with TERM=xterm-256color, and prints one table:
 
   - start to the drawn menu: the time from the spawn to the last byte of the
     first frame, the bytes written by then and the visible characters among
-    them (median of --runs runs);
+    them (median of --runs runs), beside the floor: a minimal static C
+    program that writes the same bytes, started the same way;
   - the reaction to a lone Esc: the time from sending it to the first byte of
-    the program's answer;
+    the program's answer (dialog at its default delay and at ESCDELAY=25);
   - peak memory: the kernel's high-water mark of the child's resident size
     (VmHWM; see peak_memory_kib for why not ru_maxrss);
   - a whole install in a fresh copy of demo/: bytes written, the child's CPU
     time (user + system) against its wall time;
-  - the uninstall rewrite of a 3RDPARTY.DAT of 100,000 lines (and 10,000, to
-    show the growth) by vedadudu_rewrite, beside awk doing the same filtering
-    on the same file in the same run.
+  - the uninstall by the real program of a 3RDPARTY.DAT of 1,000 to 1,000,000
+    lines: the rewrite (from the end of the last dot pause to the frame that
+    follows the rewrite), beside a durable awk doing the same filtering
+    (awk > tmp && sync tmp && mv) and the copy floor (the same bytes through
+    dd with fsync, and mv), in turns in the same run; for the longest list
+    also the longest silence on the screen and the bytes sent. The growth is
+    printed as a table and drawn as a log-log plot (--plot, a PNG).
 
-Only the standard library is used. dialog (Debian package "dialog") is
+Only the standard library and a C compiler (for the floor program) are used. dialog (Debian package "dialog") is
 installed when it is missing and the script runs as root; otherwise its
 columns read "n/a".
 """
 
 import argparse
 import fcntl
+import math
 import os
 import re
 import select
@@ -35,6 +41,8 @@ import sys
 import tempfile
 import termios
 import time
+
+from loglog_png import plot
 
 ROWS, COLUMNS = 25, 80
 # Output that stops for this long counts as a finished frame. Every frame the
@@ -62,7 +70,7 @@ def visible_characters(data):
     return sum(1 for ch in text if not ch.isspace())
 
 
-def terminal_env():
+def terminal_env(extra=None):
     env = dict(os.environ)
     for name in ("LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "ESCDELAY", "DIALOGRC"):
         env.pop(name, None)
@@ -70,13 +78,14 @@ def terminal_env():
         env.pop(name)
     env["TERM"] = "xterm-256color"
     env["LANG"] = "C.UTF-8"
+    env.update(extra or {})
     return env
 
 
 class PtyChild:
     """A program on a fresh pseudo-terminal of 80 x 25, its controlling one."""
 
-    def __init__(self, argv):
+    def __init__(self, argv, env=None):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         slave_name = os.ttyname(slave)
@@ -84,8 +93,10 @@ class PtyChild:
         actions = [(os.POSIX_SPAWN_OPEN, 0, slave_name, os.O_RDWR, 0),
                    (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
         self.output = bytearray()
+        # The wall clock at a perf_counter reading, for the program's own clock.
+        self.wall_minus_perf = time.time() - time.perf_counter()
         self.start = time.perf_counter()
-        self.pid = os.posix_spawnp(argv[0], argv, terminal_env(), file_actions=actions,
+        self.pid = os.posix_spawnp(argv[0], argv, terminal_env(env), file_actions=actions,
                                    setsid=True)
         os.close(slave)
         self.last_byte_at = None
@@ -194,19 +205,46 @@ def measure_menu(argv, quit_keys):
     return seconds, len(frame), visible_characters(frame), peak
 
 
-def spawn_floor():
-    """Seconds from the spawn to the first byte of a program that only
-    prints one: the share of every start-up figure that is not the program's."""
-    child = PtyChild(["/bin/echo", "x"])
+FLOOR_SOURCE = """#include <unistd.h>
+static const unsigned char frame[] = {%s};
+int main(void) {
+  const unsigned char* at = frame;
+  unsigned long left = sizeof frame;
+  while (left > 0) {
+    const long n = write(1, at, left);
+    if (n <= 0) return 1;
+    at += n;
+    left -= (unsigned long)n;
+  }
+  return 0;
+}
+"""
+
+
+def make_floor_program(frame, directory):
+    """A minimal static C program that writes `frame` and ends: the floor of
+    every start-up figure (the spawn, the exec and the bytes through the pty)."""
+    source = os.path.join(directory, "floor.c")
+    binary = os.path.join(directory, "floor")
+    with open(source, "w") as f:
+        f.write(FLOOR_SOURCE % ",".join(str(b) for b in frame))
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    subprocess.run([compiler, "-O2", "-static", "-o", binary, source], check=True)
+    return binary
+
+
+def measure_floor(binary):
+    """Seconds from the spawn to the last byte of the floor program's frame."""
+    child = PtyChild([binary])
     child.read_until_quiet(0.05)
-    seconds = child.chunks[0][1] - child.start
+    seconds = child.last_byte_at - child.start
     child.finish()
     return seconds
 
 
-def measure_escape(argv, before_escape):
+def measure_escape(argv, before_escape, env=None):
     """Seconds from a lone Esc to the program's first byte of answer."""
-    child = PtyChild(argv)
+    child = PtyChild(argv, env)
     child.read_until_quiet()
     if before_escape:
         child.send(before_escape)
@@ -254,36 +292,129 @@ def measure_install(addon, lord):
     return len(child.output), usage.ru_utime + usage.ru_stime, wall, code
 
 
-def timed(argv, stdout, stdin=None):
+def timed(argv, stdout=subprocess.DEVNULL, stdin=None):
     start = time.perf_counter()
     subprocess.run(argv, stdout=stdout, stdin=stdin, check=True)
     return time.perf_counter() - start
 
 
-def measure_filtering(rewrite, root, lines, runs):
-    """Medians of our rewrite and of awk on the same list of `lines` lines."""
-    lord = os.path.join(root, f"lord{lines}")
-    subprocess.run([rewrite, "make", lord, str(lines)], check=True)
+# The uninstall's last dot pause is WaitHundredths(10): it ends at the first
+# reading of the clock of hundredths above the one taken as it began, plus 10.
+DOT_PAUSE_HUNDREDTHS = 10
+
+
+def bursts(chunks, after, gap=0.03):
+    """The chunks read after `after`, grouped where output stopped for `gap`:
+    a list of (first time, last time, first offset)."""
+    groups = []
+    for offset, t in chunks:
+        if t <= after:
+            continue
+        if groups and t - groups[-1][1] < gap:
+            groups[-1][1] = t
+        else:
+            groups.append([t, t, offset])
+    return groups
+
+
+def measure_uninstall(addon, lord, original):
+    """One uninstall by the real program of the list `original`.
+
+    Returns (rewrite seconds, longest silence, bytes sent, frames drawn during
+    the rewrite), or None when the clock reading at the last pause's start
+    cannot be told (the script's reading just after a hundredth began).
+
+    The rewrite is timed from the end of the last dot pause before it to the
+    frame drawn after it (the report and "<MORE>"). The pause ends at a
+    hundredth of a second that is known from when it began: the frame it
+    draws first, which the script reads at once, tells the hundredth."""
     listing = os.path.join(lord, "3RDPARTY.DAT")
-    original = os.path.join(root, f"original{lines}.dat")
-    shutil.copy2(listing, original)
-    ours, awk_file, awk_null = [], [], []
-    for _ in range(runs):
-        with open(original, "rb") as src:
-            awk_null.append(timed(["awk", AWK_FILTER], subprocess.DEVNULL, src))
-        with open(original, "rb") as src, open(os.path.join(root, "awk.out"), "wb") as out:
-            awk_file.append(timed(["awk", AWK_FILTER], out, src))
-        shutil.copy2(original, listing)
-        # The rewrite commits its new list to the disk, and on ext4 that fsync
-        # also writes out whatever else is waiting in the same journal commit:
-        # here the copy just made and awk's output, 7 MB that are no part of
-        # the rewrite. They are put on the disk first, untimed.
-        os.sync()
-        ours.append(timed([rewrite, "rewrite", lord], subprocess.DEVNULL))
-    with open(listing, "rb") as a, open(os.path.join(root, "awk.out"), "rb") as b:
+    shutil.copyfile(original, listing)
+    os.sync()  # the copy is no part of the rewrite's fsync
+    child = PtyChild([os.path.join(addon, "vedadudu")])
+    child.wait_for(b"Current Directory is", 0)
+    mark = len(child.output)
+    sent = child.send(b"u")
+    child.wait_for(b"<MORE>", mark)
+    more_at = child.output.index(b"<MORE>", mark)
+    more_time = next(t for offset, t in reversed(child.chunks) if offset <= more_at)
+    for key, then in ((b" ", b"Any other key"), (b"n", b"Current Directory is")):
+        at = len(child.output)
+        child.send(key)
+        child.wait_for(then, at)
+    child.send(b"q")
+    code, _, _ = child.finish()
+    if code != 0:
+        raise RuntimeError(f"the uninstall ended with {code}")
+    groups = bursts([(o, t) for o, t in child.chunks if t <= more_time], sent)
+    if len(groups) < 5:
+        raise RuntimeError(f"expected four dot pauses before the rewrite, saw {len(groups)}")
+    pause_start = groups[3][0] + child.wall_minus_perf
+    hundredths = pause_start * 100
+    if hundredths - math.floor(hundredths) < 0.03:
+        return None  # the program's reading may have been the hundredth before
+    pause_end = (math.floor(hundredths) + DOT_PAUSE_HUNDREDTHS + 1) / 100 - child.wall_minus_perf
+    times = [sent] + [t for _, t in child.chunks if sent < t <= more_time]
+    longest = max(b - a for a, b in zip(times, times[1:]))
+    sent_bytes = more_at + len(b"<MORE>") - mark
+    frames = sum(1 for g in groups[4:] if g[0] < more_time)
+    return more_time - pause_end, longest, sent_bytes, frames
+
+
+def durable_awk(original, directory):
+    """awk > tmp && sync tmp && mv tmp out, each step a process as in a shell."""
+    tmp, out = os.path.join(directory, "awk.tmp"), os.path.join(directory, "awk.out")
+    os.sync()
+    start = time.perf_counter()
+    with open(original, "rb") as src, open(tmp, "wb") as dst:
+        subprocess.run(["awk", AWK_FILTER], stdin=src, stdout=dst, check=True)
+    subprocess.run(["sync", tmp], check=True)
+    subprocess.run(["mv", tmp, out], check=True)
+    return time.perf_counter() - start
+
+
+def copy_floor(original, directory):
+    """The same bytes through dd with fsync (16 KiB blocks), then mv."""
+    tmp, out = os.path.join(directory, "copy.tmp"), os.path.join(directory, "copy.out")
+    os.sync()
+    start = time.perf_counter()
+    subprocess.run(["dd", f"if={original}", f"of={tmp}", "bs=16k", "conv=fsync",
+                    "status=none"], check=True)
+    subprocess.run(["mv", tmp, out], check=True)
+    return time.perf_counter() - start
+
+
+def measure_rewrites(rewrite_tool, program, source, root, lines, runs):
+    """Medians, in turns, of the real program's rewrite of a list of `lines`
+    lines, the durable awk and the copy floor; for the list also the longest
+    silence, the bytes and the frames of the program's uninstall."""
+    work = os.path.join(root, f"rewrite{lines}")
+    addon, lord = fresh_demo(work, source, program)
+    made = os.path.join(work, "made")
+    subprocess.run([rewrite_tool, "make", made, str(lines)], check=True)
+    original = os.path.join(work, "original.dat")
+    shutil.copyfile(os.path.join(made, "3RDPARTY.DAT"), original)
+    ours, awk, floor, uninstalls = [], [], [], []
+    tries = 0
+    while len(ours) < runs and tries < 3 * runs:
+        tries += 1
+        result = measure_uninstall(addon, lord, original)
+        if result is None:
+            continue
+        uninstalls.append(result)
+        ours.append(result[0])
+        awk.append(durable_awk(original, work))
+        floor.append(copy_floor(original, work))
+    with open(os.path.join(lord, "3RDPARTY.DAT"), "rb") as a, \
+            open(os.path.join(work, "awk.out"), "rb") as b:
         if a.read() != b.read():
-            raise RuntimeError("our rewrite and awk kept different lines")
-    return statistics.median(ours), statistics.median(awk_file), statistics.median(awk_null)
+            raise RuntimeError("the program and awk kept different lines")
+    return {
+        "ours": statistics.median(ours), "awk": statistics.median(awk),
+        "floor": statistics.median(floor),
+        "gap": max(u[1] for u in uninstalls), "bytes": statistics.median(u[2] for u in uninstalls),
+        "frames": statistics.median(u[3] for u in uninstalls),
+    }
 
 
 def ensure_dialog():
@@ -319,6 +450,10 @@ def main():
                         default=os.path.join(here, "..", "build", "bench", "bench",
                                              "vedadudu_rewrite"))
     parser.add_argument("--source", default=os.path.join(here, ".."))
+    parser.add_argument("--plot", default=os.path.join(here, "..", "docs", "rewrite_growth.png"),
+                        help="where the log-log plot of the rewrite's growth goes (PNG)")
+    parser.add_argument("--lines", default="1000,10000,100000,1000000",
+                        help="the list lengths of the rewrite, comma-separated")
     parser.add_argument("--runs", type=int, default=15)
     args = parser.parse_args()
     program = os.path.abspath(args.program)
@@ -334,10 +469,19 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vedadudu-bench-") as root:
         addon, _ = fresh_demo(os.path.join(root, "menu"), source, program)
         ours_argv = [os.path.join(addon, "vedadudu")]
-        # Taken in turns, so that a change in the machine's load meets both.
-        menu, dialog = [], []
+        # The floor: a minimal static C program writing the very bytes of our
+        # first frame.
+        first = PtyChild(ours_argv)
+        first.read_until_quiet()
+        first_frame = bytes(first.output)
+        first.send(b"q")
+        first.finish()
+        floor_program = make_floor_program(first_frame, root)
+        # Taken in turns, so that a change in the machine's load meets all.
+        menu, dialog, floors = [], [], []
         for _ in range(args.runs):
             menu.append(measure_menu(ours_argv, b"q"))
+            floors.append(measure_floor(floor_program))
             if have_dialog:
                 dialog.append(measure_menu(DIALOG_MENU, b"\r"))
 
@@ -350,8 +494,11 @@ def main():
         our_time, their_time = median(menu, 0), median(dialog, 0)
         row("start to menu drawn", ms(our_time), ms(their_time), "<= half of dialog's",
             None if their_time is None else our_time <= their_time / 2)
-        floor = statistics.median(spawn_floor() for _ in range(args.runs))
-        row("  of which spawning (/bin/echo x)", ms(floor), ms(floor), "", None)
+        floor = statistics.median(floors)
+        row(f"  floor: static C writing the {len(first_frame)} bytes", f"{floor * 1e3:.2f} ms", "",
+            "", None)
+        row("  ours beyond the floor", f"{(our_time - floor) * 1e3:.2f} ms", "", "<= 0.15 ms",
+            our_time - floor <= 0.15e-3)
         our_bytes = median(menu, 1)
         row("bytes to the drawn menu", f"{our_bytes:.0f}",
             "n/a" if not dialog else f"{median(dialog, 1):.0f}", "< 800", our_bytes < 800)
@@ -373,10 +520,14 @@ def main():
         escapes = [measure_escape(ours_argv, b"i") for _ in range(max(3, args.runs // 3))]
         their_escapes = ([measure_escape(DIALOG_MENU, b"") for _ in range(3)]
                          if have_dialog else [])
+        their_quick = ([measure_escape(DIALOG_MENU, b"", {"ESCDELAY": "25"})
+                        for _ in range(max(3, args.runs // 3))] if have_dialog else [])
         our_escape = statistics.median(escapes)
         row("lone Esc to its effect", ms(our_escape),
             ms(statistics.median(their_escapes)) if their_escapes else "n/a",
             "< 50 ms", our_escape < 0.050)
+        row("  dialog with ESCDELAY=25", "",
+            ms(statistics.median(their_quick)) if their_quick else "n/a", "", None)
 
         installs = []
         for i in range(max(3, args.runs // 3)):
@@ -389,22 +540,25 @@ def main():
         row("whole install: CPU / wall", f"{cpu * 1e3:.1f} / {wall * 1e3:.0f} ms = "
             f"{cpu / wall * 100:.2f} %", "", "< 5 %", cpu / wall < 0.05)
 
+        sizes = [int(n) for n in args.lines.split(",")]
         figures = {}
-        for lines in (10_000, 100_000):
-            figures[lines] = measure_filtering(rewrite, root, lines, args.runs)
-        for lines, (ours, awk_file, awk_null) in figures.items():
-            row(f"rewrite of {lines:,} lines vs awk > file", ms(ours), ms(awk_file),
-                "", None)
-            row("  ratio to awk > /dev/null (> file)",
-                f"{ours / awk_null:.1f} x ({ours / awk_file:.1f} x)", ms(awk_null),
-                "<= 3 x" if lines == 100_000 else "",
-                ours <= 3 * awk_null if lines == 100_000 else None)
-        growth = figures[100_000][0] / figures[10_000][0]
-        # A linear cost plus the fixed cost of a process start grows by a
-        # little less than the lines do; more would be worse than linear.
-        row("rewrite growth 10k -> 100k lines", f"{growth:.1f} x",
-            f"{figures[100_000][1] / figures[10_000][1]:.1f} x", "linear: <= 10 x",
-            growth <= 10.5)
+        for lines in sizes:
+            runs = args.runs if lines <= 100_000 else max(5, args.runs // 3)
+            figures[lines] = measure_rewrites(rewrite, program, source, root, lines, runs)
+        for lines, f in figures.items():
+            judged = lines >= 100_000
+            row(f"rewrite of {lines:,} lines (awk+sync+mv)", ms(f["ours"]), ms(f["awk"]),
+                "< awk's" if judged else "", f["ours"] < f["awk"] if judged else None)
+            row("  copy floor (dd fsync + mv); ours / floor", f"{f['ours'] / f['floor']:.2f} x",
+                ms(f["floor"]), "<= 1.5 x" if judged else "",
+                f["ours"] <= 1.5 * f["floor"] if judged else None)
+        longest = figures[max(sizes)]
+        row(f"uninstall of {max(sizes):,} lines: longest silence", ms(longest["gap"]), "",
+            "<= 150 ms", longest["gap"] <= 0.150)
+        row("  bytes sent, 'u' to <MORE>", f"{longest['bytes']:.0f}", "", "", None)
+        per_second = longest["frames"] / longest["ours"] if longest["ours"] > 0 else 0
+        row("  frames drawn during the rewrite", f"{longest['frames']:.0f} "
+            f"({per_second:.1f} a second)", "", "<= 20 a second", per_second <= 20.5)
 
     print(f"Machine: {machine()}")
     print(f"Runs: {args.runs} (medians); terminal {COLUMNS} x {ROWS}, TERM=xterm-256color")
@@ -412,6 +566,19 @@ def main():
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(5)]
     for r in [header] + rows:
         print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
+    print()
+    print("Growth of the rewrite with the lines (ms, medians):")
+    print(f"{'lines':>10}  {'vedadudu':>9}  {'awk+sync+mv':>11}  {'dd+fsync+mv':>11}")
+    for lines, f in figures.items():
+        print(f"{lines:>10,}  {f['ours'] * 1e3:>9.2f}  {f['awk'] * 1e3:>11.2f}  "
+              f"{f['floor'] * 1e3:>11.2f}")
+    xs = list(figures)
+    plot(args.plot, xs, {
+        "vedadudu": ((200, 40, 40), [figures[n]["ours"] * 1e3 for n in xs]),
+        "awk + sync + mv": ((40, 90, 200), [figures[n]["awk"] * 1e3 for n in xs]),
+        "dd fsync + mv": ((60, 150, 60), [figures[n]["floor"] * 1e3 for n in xs]),
+    }, "lines in the list", "ms")
+    print(f"plot: {os.path.abspath(args.plot)}")
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include "installer/installer_state.h"
 #include "output/writer.h"
 #include "platform/ascii.h"
+#include "platform/console/console.h"
 #include "platform/dos/text_file.h"
 #include "support/support.h"
 #include "support/text_utils.h"
@@ -22,7 +23,7 @@ constexpr std::int32_t kAppendPause = 20;
 
 void ShowListedLine(std::int16_t entry_number, const Text& line) {
   Text shown = "  `2(`0";  // built in place: this runs for every line of the list
-  shown += NumberText(entry_number);
+  AppendNumber(shown, entry_number);
   shown += "`2) ";
   shown += line;
   WriteCodesLn(shown);
@@ -51,6 +52,7 @@ bool ScanForEntry() {
   std::int16_t entry_number = 0;
   bool already_installed = false;
   const Text title = UpperText(kAddonTitle);
+  ConLongWork listing;  // a long list scrolls by on the screen as it is read
   do {
     Text list_line = TextReadLn(list);
     // An empty line where a command line is expected counts as a comment, so
@@ -59,7 +61,8 @@ bool ScanForEntry() {
       list_line = TextReadLn(list);  // the entry's menu text
       ++entry_number;
       ShowListedLine(entry_number, list_line);
-      if (UpperText(list_line).contains(title.view())) {
+      listing.Tick();
+      if (ContainsUpper(list_line, title.view())) {
         already_installed = true;
         break;
       }
@@ -106,10 +109,12 @@ bool RewriteWithoutEntry() {
   // the lines kept are copied whole, however long.
   bool skip_next = false;  // the menu text of the add-on's entry
   bool menu_text_next = false;
+  ConLongWork listing;  // a long list scrolls by on the screen as it is read
   do {
     const std::string line = TextReadLnWhole(list);
     ++entry_number;
     ShowListedLine(entry_number, line);
+    listing.Tick();
     if (skip_next) {
       skip_next = false;
     } else if (menu_text_next || line.empty() || line.front() == ';') {

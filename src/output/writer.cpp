@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "platform/ascii.h"
 #include "platform/console/console.h"
 #include "platform/console/screen.h"
+#include "platform/dos/io_error.h"
 
 namespace vedadudu {
 
@@ -326,9 +330,125 @@ constexpr std::array<bool, 256> kMarkup = [] {
 
 bool IsMarkup(char ch) { return kMarkup[static_cast<std::uint8_t>(ch)]; }
 
+// What ends the one-pass drawing below: the markup acted on other than the
+// backquote, and the characters the console acts on.
+constexpr std::array<bool, 256> kNotInOnePass = [] {
+  std::array<bool, 256> stop = kMarkup;
+  stop[ascii::kBackquote] = false;
+  for (const std::uint8_t ch :
+       {ascii::kBackspace, ascii::kBell, ascii::kCarriageReturn, ascii::kLineFeed}) {
+    stop[ch] = true;
+  }
+  return stop;
+}();
+
+// True when none of the n bytes from `run` is acted on by the writer or the
+// console. Those all lie below 32, and the test for any such byte takes eight
+// bytes at a time; the exact test runs only after a hit.
+bool AllGlyphs(const std::uint8_t* run, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kHighs = 0x8080808080808080U;
+  std::uint64_t low = 0;
+  std::size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, run + k, sizeof eight);
+    low |= (eight - 32 * kOnes) & ~eight & kHighs;
+  }
+  for (; k < n; ++k) low |= run[k] < 32 ? 1U : 0U;
+  if (low == 0) return true;
+  return std::none_of(run, run + n, [](std::uint8_t ch) { return kNotInOnePass[ch]; });
+}
+
+// The index of the first backquote at or after i, or n: eight bytes at a
+// time where the byte order lets the first match be read off the word.
+std::size_t NextBackquote(const std::uint8_t* bytes, std::size_t i, std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    constexpr std::uint64_t kHighs = 0x8080808080808080U;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, bytes + i, sizeof eight);
+      eight ^= kOnes * ascii::kBackquote;
+      // The lowest bit set marks the first zero byte exactly.
+      const std::uint64_t zero = (eight - kOnes) & ~eight & kHighs;
+      if (zero != 0) return i + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+    }
+  }
+  while (i < n && bytes[i] != ascii::kBackquote) ++i;
+  return i;
+}
+
+// The attribute after the colour code that starts at text[i] (a backquote),
+// and the index behind the code; nullopt for "`c", which clears the screen.
+struct AfterCode {
+  std::uint8_t attr;
+  std::size_t next;
+};
+std::optional<AfterCode> ApplyCodeTo(std::uint8_t attr, std::string_view text, std::size_t i) {
+  if (++i == text.size()) return AfterCode{attr, i};  // a final backquote does nothing
+  const char code = text[i++];
+  if (code == 'r') {
+    if (i == text.size()) return AfterCode{attr, i};
+    const char back = text[i++];
+    if (back >= '0' && back <= '8') attr = WithBack(attr, back - '0');
+  } else if (const int colour = kColourOfCode[static_cast<std::uint8_t>(code)]; colour >= 0) {
+    attr = WithColour(attr, colour);
+  } else if (code == 'c' || code == 'C') {
+    return std::nullopt;
+  }
+  return AfterCode{attr, i};
+}
+
+// The cells of a text of glyphs and colour codes, the first in `attr`.
+void PaintGlyphs(std::string_view text, std::uint8_t attr, std::uint8_t* cells) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '`') {
+      const AfterCode after = *ApplyCodeTo(attr, text, i);
+      attr = after.attr;
+      i = after.next;
+    } else {
+      cells[0] = static_cast<std::uint8_t>(text[i++]);
+      cells[1] = attr;
+      cells += 2;
+    }
+  }
+}
+
+// Most texts are glyphs and colour codes that end before column 80 of the
+// cursor's row (every line of a listed 3RDPARTY.DAT is one). Such a text is
+// read once for its colour codes and drawn as cells in one console operation,
+// which leaves the screen exactly as acting on it piece by piece would. False,
+// with nothing done, for any other text.
+bool DrawInOnePass(const Text& text) {
+  if (IoPending()) return false;
+  const std::string_view view = text.view();
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(view.data());
+  if (!AllGlyphs(bytes, view.size())) return false;
+  const std::uint8_t first = ConTextAttr();
+  std::uint8_t attr = first;
+  std::size_t glyphs = 0;
+  std::size_t i = 0;
+  while (i < view.size()) {
+    const std::size_t quote = NextBackquote(bytes, i, view.size());
+    glyphs += quote - i;
+    if (quote == view.size()) break;
+    const std::optional<AfterCode> after = ApplyCodeTo(attr, view, quote);
+    if (!after) return false;
+    attr = after->attr;
+    i = after->next;
+  }
+  if (glyphs > static_cast<std::size_t>(kScreenColumns - ConColumn())) return false;
+  if (glyphs != 0) ConWritePainted(view, first, glyphs, PaintGlyphs);
+  ConSetTextAttr(attr);
+  return true;
+}
+
 }  // namespace
 
 void WriteCodes(const Text& text) {
+  if (DrawInOnePass(text)) return;
   CallState call;
   const std::size_t length = text.size();
   std::size_t i = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -12,6 +13,9 @@ namespace vedadudu {
 // nothing else (no plus sign, no filling).
 Text NumberText(std::int32_t n);
 
+// Appends the digits of NumberText(n) to s (what still fits).
+void AppendNumber(Text& s, std::int32_t n);
+
 // Appends spaces to s while its length is less than width. A text cannot grow
 // past 255 characters, so for a wider width s stops at 255 and the call ends.
 void PadRight(Text& s, std::int32_t width);
@@ -20,6 +24,9 @@ void PadRight(Text& s, std::int32_t width);
 // whatever character follows it (so of "`r1" the digit stays), and a final
 // lone backquote is dropped alone.
 Text StripCodes(const Text& t);
+
+// UpperText(t).contains(needle) for a needle without a-z, without the copy.
+[[nodiscard]] bool ContainsUpper(const Text& t, std::string_view needle);
 
 // A copy of t with a-z turned into A-Z; every other byte, the code page's
 // letters above 7Fh included, stays as it is.

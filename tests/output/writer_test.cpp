@@ -1,6 +1,7 @@
 #include "output/writer.h"
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -275,6 +276,59 @@ TEST_F(WriterTest, WhatCarriesOverBetweenCalls) {
   WriteCodes("mV");
   EXPECT_EQ(RowTrimmed(5), "mV");
   EXPECT_EQ(console.Model.AttrAt(1, 5), A(4, 0));
+}
+
+// Texts of glyphs and colour codes alone that end before column 80 are drawn
+// in one pass; a final ESC (a sequence left open, dropped without output)
+// sends the same text down the character-by-character way. Both must leave
+// the same screen, inside long work (drawn when seen) and outside it.
+TEST_F(WriterTest, OnePassDrawingLeavesTheScreenOfTheFullWay) {
+  struct Case {
+    int column;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {1, "  `2(`0123`2) C:\\DOORS\\D00001.EXE *"},
+      {1, "`r2green `r9 `r8black `%white `bblinking red `rx"},
+      {1, "a final backquote`"},
+      {1, "a final `r"},
+      {1, "`zunknown `* codes do nothing"},
+      {1, ""},
+      {1, "`%"},
+      {30, std::string("\x01\x02\x1a\xdb\xb0\x7f\x00 low and high glyphs", 27)},
+      {1, std::string(79, 'a')},  // ends in column 79
+      {2, std::string(79, 'b')},  // reaches column 80: wraps
+      {70, "`2ten glyph`4s"},     // ends in column 79
+      {71, "`2ten glyph`4s"},     // reaches column 80
+      {1, "`2a`3b`4c`5d`6e`7f`8g`9h`0i`!j`@k`#l`$m`%n`bo`r2p"},
+      {1, "clears: `c after"},
+      {1, "\ttab, \abell, \bback"},
+  };
+  for (const bool long_work : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text + (long_work ? " (long work)" : ""));
+      ResetProgramState();
+      for (int row = 0; row < 30; ++row) WriteCodesLn("`3filler " + std::to_string(row));
+      ConSetColor(colour::kLightRed);
+      ConGoto(c.column, 25);
+      const Screen start = console.Model;
+      const WriterState writer_before = writer_state;
+      std::optional<ConLongWork> work;
+      if (long_work) work.emplace();
+      WriteCodesLn(c.text);
+      WriteCodes(c.text);
+      work.reset();
+      const Screen one_pass = console.Model;
+
+      console.Model = start;
+      writer_state = writer_before;
+      if (long_work) work.emplace();
+      WriteCodesLn(c.text + "\x1b");
+      WriteCodes(c.text + "\x1b");
+      work.reset();
+      EXPECT_EQ(console.Model, one_pass);
+    }
+  }
 }
 
 TEST_F(WriterTest, WriteCodesLnEndsTheLineAlsoInsideASequence) {

@@ -22,6 +22,9 @@ TEST(TextUtilsTest, NumberText) {
       {std::numeric_limits<std::int32_t>::min(), "-2147483648"},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberText(c.n), c.expected) << c.n;
+  Text full(std::string(253, 'x'));
+  AppendNumber(full, -12345);  // what fits
+  EXPECT_EQ(full.view().substr(253), "-1");
 }
 
 TEST(TextUtilsTest, PadRight) {
@@ -83,6 +86,27 @@ TEST(TextUtilsTest, UpperText) {
       {"\x84\x94\x81\xe1", "\x84\x94\x81\xe1"},  // code page letters above 7Fh stay
   };
   for (const auto& c : cases) EXPECT_EQ(UpperText(c.text).str(), c.expected) << c.text;
+}
+
+TEST(TextUtilsTest, ContainsUpperIsContainsOnTheUpperCasedText) {
+  const char* const needles[] = {"HOOPALAY.EXE", "H", "", "`"};
+  const char* const texts[] = {
+      "",
+      "c:\hoopalay\hoopalay.exe *",
+      "HoOpAlAy.ExE",
+      "hoopalay.ex",
+      "hoopalay",
+      "xx hoopalayhoopalay.exe",
+      "h",
+      "\x88oopalay.exe",
+      "`",
+  };
+  for (const char* needle : needles) {
+    for (const char* text : texts) {
+      EXPECT_EQ(ContainsUpper(text, needle), UpperText(text).contains(needle))
+          << text << " / " << needle;
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/console/console.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -17,18 +19,70 @@ namespace {
 
 Screen& S() { return console.Model; }
 
-void FillCells(std::size_t from, std::size_t to, std::uint8_t attr) {
-  for (std::size_t i = from; i < to; i += 2) {
-    S().cells[i] = ' ';
-    S().cells[i + 1] = attr;
+constexpr std::size_t kRowBytes = std::size_t{kScreenColumns} * 2;
+
+// The cells of screen row y (1-based), wherever the ring has it.
+std::uint8_t* RowCells(int y) {
+  int row = console.TopRow + y - 1;
+  if (row >= kScreenRows) row -= kScreenRows;
+  return S().cells.data() + static_cast<std::size_t>(row) * kRowBytes;
+}
+
+void FillCells(std::uint8_t* from, std::uint8_t* to, std::uint8_t attr) {
+  for (std::uint8_t* cell = from; cell != to; cell += 2) {
+    cell[0] = ' ';
+    cell[1] = attr;
   }
 }
 
-void ScrollUp() {
+std::uint8_t* CellsRow(int index) {
+  return S().cells.data() + static_cast<std::size_t>(index) * kRowBytes;
+}
+
+void PaintDeferred(int index) {
+  DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
+  if (row.Paint == nullptr) return;
+  row.Paint(row.Source.view(), row.Attribute,
+            CellsRow(index) + static_cast<std::size_t>(row.Column - 1) * 2);
+  row.Paint = nullptr;
+  --console.DeferredRows;
+}
+
+void DropDeferred(int index) {
+  DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
+  if (row.Paint == nullptr) return;
+  row.Paint = nullptr;
+  --console.DeferredRows;
+}
+
+// Makes every deferred cell: before the cells are read, or written in a way
+// the deferred painting would have to come before.
+void PaintAllDeferred() {
+  if (console.DeferredRows == 0) return;
+  for (int index = 0; index < kScreenRows; ++index) PaintDeferred(index);
+}
+
+// Puts the ring's rows back in order: Model.cells is the screen again.
+void StraightenRows() {
+  PaintAllDeferred();
+  if (console.TopRow == 0) return;
   auto& cells = S().cells;
-  constexpr std::size_t kRowBytes = std::size_t{kScreenColumns} * 2;
-  std::copy(cells.begin() + kRowBytes, cells.end(), cells.begin());
-  FillCells(kScreenBytes - kRowBytes, kScreenBytes, S().attribute);
+  std::rotate(cells.begin(),
+              cells.begin() + static_cast<std::ptrdiff_t>(console.TopRow * kRowBytes), cells.end());
+  console.TopRow = 0;
+}
+
+void ScrollUp() {
+  if (console.InLongWork) {
+    // The top row becomes the new bottom row: what it was to show is gone.
+    DropDeferred(console.TopRow);
+    console.TopRow = console.TopRow + 1 == kScreenRows ? 0 : console.TopRow + 1;
+  } else {
+    auto& cells = S().cells;
+    std::copy(cells.begin() + kRowBytes, cells.end(), cells.begin());
+  }
+  std::uint8_t* const bottom = RowCells(kScreenRows);
+  FillCells(bottom, bottom + kRowBytes, S().attribute);
 }
 
 void LineFeed() {
@@ -85,9 +139,10 @@ void Put(std::string_view text) {
       ActOnControl(static_cast<std::uint8_t>(*at++));
       continue;
     }
+    PaintAllDeferred();
     const std::ptrdiff_t room = kScreenColumns - screen.column + 1;
     const char* const row_end = end - at > room ? at + room : end;
-    std::uint8_t* cell = screen.cells.data() + Screen::Offset(screen.column, screen.row);
+    std::uint8_t* cell = RowCells(screen.row) + static_cast<std::size_t>(screen.column - 1) * 2;
     const std::uint8_t attribute = screen.attribute;
     const char* const from = at;
     do {
@@ -118,11 +173,32 @@ void Output(Draw draw) {
   CheckIo();
 }
 
+// Cells given ready-made, row by row as Put draws a run of glyphs.
+void PutCells(const std::uint8_t* cells, std::size_t count) {
+  PaintAllDeferred();
+  Screen& screen = S();
+  while (count != 0) {
+    const auto room = static_cast<std::size_t>(kScreenColumns - screen.column + 1);
+    const std::size_t n = std::min(count, room);
+    std::copy_n(cells, n * 2,
+                RowCells(screen.row) + static_cast<std::size_t>(screen.column - 1) * 2);
+    cells += n * 2;
+    count -= n;
+    screen.column += static_cast<int>(n);
+    if (screen.column > kScreenColumns) {
+      screen.column = 1;
+      LineFeed();
+    }
+  }
+}
+
 }  // namespace
 
 void ConClear() {
   Output([] {
-    FillCells(0, kScreenBytes, S().attribute);
+    FillCells(S().cells.data(), S().cells.data() + kScreenBytes, S().attribute);
+    for (int index = 0; index < kScreenRows; ++index) DropDeferred(index);
+    console.TopRow = 0;
     S().column = 1;
     S().row = 1;
   });
@@ -130,8 +206,9 @@ void ConClear() {
 
 void ConClearEol() {
   Output([] {
-    FillCells(Screen::Offset(S().column, S().row),
-              Screen::Offset(1, S().row) + std::size_t{kScreenColumns} * 2, S().attribute);
+    PaintAllDeferred();
+    std::uint8_t* const row = RowCells(S().row);
+    FillCells(row + static_cast<std::size_t>(S().column - 1) * 2, row + kRowBytes, S().attribute);
   });
 }
 
@@ -144,15 +221,13 @@ void ConGoto(int x, int y) {
 int ConColumn() { return S().column; }
 int ConRow() { return S().row; }
 
-void ConSetColor(int c) {
-  const std::uint8_t attr = S().attribute;
-  S().attribute = MakeAttribute(c & 15, AttrBack(attr), c >= colour::kBlinkFlag);
-}
+void ConSetColor(int c) { S().attribute = WithColour(S().attribute, c); }
 
-void ConSetBack(int c) {
-  const std::uint8_t attr = S().attribute;
-  S().attribute = MakeAttribute(AttrFore(attr), c & 7, AttrBlink(attr));
-}
+void ConSetBack(int c) { S().attribute = WithBack(S().attribute, c); }
+
+std::uint8_t ConTextAttr() { return S().attribute; }
+
+void ConSetTextAttr(std::uint8_t attr) { S().attribute = attr; }
 
 void ConWriteChar(std::uint8_t ch) {
   Output([ch] { PutChar(ch); });
@@ -166,13 +241,62 @@ void ConWriteLn() {
   Output([] { Put(kLineEnd); });
 }
 
+void ConWriteCells(const std::uint8_t* cells, std::size_t count) {
+  Output([cells, count] { PutCells(cells, count); });
+}
+
+void ConWritePainted(std::string_view text, std::uint8_t attr, std::size_t glyphs,
+                     CellPainter paint) {
+  Output([=] {
+    Screen& screen = S();
+    int index = console.TopRow + screen.row - 1;
+    if (index >= kScreenRows) index -= kScreenRows;
+    if (console.InLongWork) {
+      PaintDeferred(index);  // a row defers one text at a time
+      DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
+      row.Paint = paint;
+      row.Source = text;
+      row.Attribute = attr;
+      row.Column = screen.column;
+      ++console.DeferredRows;
+    } else {
+      paint(text, attr, CellsRow(index) + static_cast<std::size_t>(screen.column - 1) * 2);
+    }
+    screen.column += static_cast<int>(glyphs);
+  });
+}
+
+namespace {
+
+std::int64_t DrawClockNow() {
+  if (console.DrawClock != nullptr) return console.DrawClock();
+  // The coarse clock is a plain read of memory, cheap enough for every line
+  // of a long list; its ticks of a few milliseconds do not matter at 50.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
+}  // namespace
+
 void ConPresent() {
+  StraightenRows();
+  console.LastDraw = DrawClockNow();
   if (console.Backend != nullptr) console.Backend->Present(S());
+}
+
+ConLongWork::~ConLongWork() {
+  console.InLongWork = outer_;
+  if (!outer_) StraightenRows();
+}
+
+void ConLongWork::Tick() {
+  if (DrawClockNow() - console.LastDraw >= kDrawInterval) ConPresent();
 }
 
 std::uint8_t ConReadKey() {
   ActOnPendingSignal();
-  ConPresent();
+  ConPresent();  // also puts the rows in order for the back end
   const int key = console.Backend == nullptr ? kKeyInputEnded : console.Backend->ReadKey(S());
   if (key == kKeyInterrupted) ActOnPendingSignal();
   if (key < 0) {

@@ -4,6 +4,8 @@
 // when the program waits and supplies the DOS key stream.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,11 +35,46 @@ class ConsoleBackend {
   virtual void LineEnded(const Screen& /*screen*/, int /*row*/) {}
 };
 
+// Makes the cells of a text drawn with ConWritePainted: `cells` receives a
+// character byte and an attribute byte for each of its glyphs, the first in
+// attribute `attr`.
+using CellPainter = void (*)(std::string_view text, std::uint8_t attr, std::uint8_t* cells);
+
+// A text written during long work whose cells are made only when something
+// may see them: a row that scrolls away first is never painted at all.
+struct DeferredCells {
+  CellPainter Paint = nullptr;  // none: nothing deferred in this row
+  Text Source;
+  std::uint8_t Attribute = 0;
+  int Column = 1;
+};
+
 struct ConsoleState {
   Screen Model;                       // the video memory: every Con* operation acts on it
   ConsoleBackend* Backend = nullptr;  // none: nothing is shown, no key arrives
+  // While long work runs (ConLongWork), the rows of Model.cells form a ring
+  // that starts at row TopRow, so that a scroll moves TopRow instead of the
+  // cells; the ring is put back in order before anyone looks at the model.
+  // Outside long work TopRow is 0 and Model.cells is the screen as it stands.
+  int TopRow = 0;
+  bool InLongWork = false;
+  // By cells row (not screen row): what is yet to be painted over it.
+  std::array<DeferredCells, kScreenRows> Deferred{};
+  int DeferredRows = 0;
+  // Milliseconds on a steady clock for the draws of long work; none: the
+  // system's monotonic clock.
+  std::int64_t (*DrawClock)() = nullptr;
+  std::int64_t LastDraw = INT64_MIN / 2;  // on DrawClock; long ago: none yet
 };
 extern ConsoleState console;
+
+// The attribute after ConSetColor(c) and after ConSetBack(c) on `attr`.
+constexpr std::uint8_t WithColour(std::uint8_t attr, int c) {
+  return MakeAttribute(c & 15, AttrBack(attr), c >= colour::kBlinkFlag);
+}
+constexpr std::uint8_t WithBack(std::uint8_t attr, int c) {
+  return MakeAttribute(AttrFore(attr), c & 7, AttrBlink(attr));
+}
 
 // Screen operations. Writes do nothing while an I/O error is pending and are
 // followed by the automatic check, as every text-file write is.
@@ -51,12 +88,24 @@ void ConSetBack(int c);
 void ConWriteChar(std::uint8_t ch);
 void ConWrite(std::string_view text);
 void ConWriteLn();
+// The attribute in force, as the program's TextAttr variable reads and sets it.
+[[nodiscard]] std::uint8_t ConTextAttr();
+void ConSetTextAttr(std::uint8_t attr);
+// Writes `count` ready-made cells (a character byte and an attribute byte
+// each) at the cursor, as ConWrite would write their characters in their
+// attributes; no byte acts as a control character.
+void ConWriteCells(const std::uint8_t* cells, std::size_t count);
+// Writes the `glyphs` cells that `paint` makes of `text` at the cursor. They
+// must end before column 80. During long work the painting waits until
+// something could see the row.
+void ConWritePainted(std::string_view text, std::uint8_t attr, std::size_t glyphs,
+                     CellPainter paint);
 
 // Waits for a key and returns its byte without echo. Ends the program when a
 // signal arrived or the input has ended.
 std::uint8_t ConReadKey();
 
-// Shows the model now (the program is about to wait).
+// Shows the model now (the program is about to wait, or long work draws).
 void ConPresent();
 
 // Where an end is handled (main, and the tests' fixtures), writes the report
@@ -66,5 +115,28 @@ void ConPresent();
 // console and never calls it, while console output itself obeys the pending
 // error, so the console depends on the DOS layer and not the other way round.
 void ConWriteEndReport(const ProgramEnd& end);
+
+// During long work the screen is drawn when this much time has passed since
+// the last draw (of any kind), and never sooner: at most 20 draws a second.
+inline constexpr std::int64_t kDrawInterval = 50;  // milliseconds on DrawClock
+
+// Long work that writes much to the screen without waiting (a long list
+// listed). While it lasts, scrolling costs no move of the screen, and Tick()
+// shows the model once kDrawInterval has passed since the last draw, so the
+// operator sees the list go by. A draw acts on no signal: those wait for a
+// wait.
+class ConLongWork {
+ public:
+  ConLongWork() : outer_(console.InLongWork) { console.InLongWork = true; }
+  ~ConLongWork();
+  ConLongWork(const ConLongWork&) = delete;
+  ConLongWork& operator=(const ConLongWork&) = delete;
+
+  // Called as the work goes on (once a line).
+  void Tick();
+
+ private:
+  bool outer_;  // long work already ran when this one began
+};
 
 }  // namespace vedadudu

@@ -1,6 +1,8 @@
 #include "platform/dos/text_file.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -245,6 +247,29 @@ bool EndsLineRead(std::uint8_t c) {
   return c == ascii::kCarriageReturn || c == ascii::kLineFeed || c == ascii::kCtrlZ;
 }
 
+// The first byte from `from` that ends a read line, or `end`. The three lie
+// below 27, and eight bytes at a time are tested for any such byte first.
+const std::uint8_t* FindLineEnd(const std::uint8_t* from, const std::uint8_t* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101U;
+    constexpr std::uint64_t kHighs = 0x8080808080808080U;
+    while (end - from >= 8) {
+      std::uint64_t eight = 0;
+      std::memcpy(&eight, from, sizeof eight);
+      // The lowest bit set marks the first byte below 27 exactly.
+      const std::uint64_t low = (eight - 27 * kOnes) & ~eight & kHighs;
+      if (low == 0) {
+        from += 8;
+        continue;
+      }
+      from += std::countr_zero(low) / 8;
+      if (EndsLineRead(*from)) return from;
+      ++from;
+    }
+  }
+  return std::find_if(from, end, EndsLineRead);
+}
+
 // Makes sure a character is in the buffer; false at the end of the text or
 // after a failed refill (which delivers nothing).
 bool Fill(TextRec& f) {
@@ -320,7 +345,7 @@ void ReadLine(TextRec& f, Line& line) {
       // The buffered run up to the line end joins the line at once.
       const std::uint8_t* const from = f.buf_ptr + f.buf_pos;
       const std::uint8_t* const end = f.buf_ptr + f.buf_end;
-      const std::uint8_t* const to = std::find_if(from, end, EndsLineRead);
+      const std::uint8_t* const to = FindLineEnd(from, end);
       line += std::string_view(reinterpret_cast<const char*>(from),
                                static_cast<std::size_t>(to - from));  // a Text skips beyond 255
       f.buf_pos = static_cast<std::uint16_t>(to - f.buf_ptr);

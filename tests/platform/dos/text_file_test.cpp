@@ -73,6 +73,11 @@ TEST_F(TextFileTest, LineEnds) {
       {"one\r\ntwo\x1Ahidden\r\n", {"one", "two"}},  // Ctrl-Z ends the text
       {"\x1A", {}},
       {"", {}},
+      // Other bytes below 27 stay in the line, before and after a line end
+      // that lies in a run of eight bytes read at once.
+      {"\t\x01\x0c\x19\x1b seven\x02 eight!\rnext\x1a",
+       {"\t\x01\x0c\x19\x1b seven\x02 eight!", "next"}},
+      {"abcdefg\nabcdefgh\r\nabcdefghi\x1a", {"abcdefg", "abcdefgh", "abcdefghi"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
