@@ -92,7 +92,7 @@ TEST(TextUtilsTest, ContainsUpperIsContainsOnTheUpperCasedText) {
   const char* const needles[] = {"HOOPALAY.EXE", "H", "", "`"};
   const char* const texts[] = {
       "",
-      "c:\hoopalay\hoopalay.exe *",
+      "c:\\hoopalay\\hoopalay.exe *",
       "HoOpAlAy.ExE",
       "hoopalay.ex",
       "hoopalay",
