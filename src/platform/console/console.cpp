@@ -271,17 +271,30 @@ namespace {
 std::int64_t DrawClockNow() {
   if (console.DrawClock != nullptr) return console.DrawClock();
   // The coarse clock is a plain read of memory, cheap enough for every line
-  // of a long list; its ticks of a few milliseconds do not matter at 50.
+  // of a long list.
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// How far the time may lie beyond what DrawClockNow read: the coarse clock's
+// tick (a few milliseconds). A draw is noted that much later, so that the
+// next one comes no sooner than kDrawInterval after it, in real time.
+std::int64_t DrawClockSlack() {
+  if (console.DrawClock != nullptr) return 0;
+  static const std::int64_t slack = [] {
+    timespec tick{};
+    clock_getres(CLOCK_MONOTONIC_COARSE, &tick);
+    return (std::int64_t{tick.tv_sec} * 1'000'000'000 + tick.tv_nsec + 999'999) / 1'000'000;
+  }();
+  return slack;
 }
 
 }  // namespace
 
 void ConPresent() {
   StraightenRows();
-  console.LastDraw = DrawClockNow();
+  console.LastDraw = DrawClockNow() + DrawClockSlack();
   if (console.Backend != nullptr) console.Backend->Present(S());
 }
 
