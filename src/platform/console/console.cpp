@@ -173,25 +173,6 @@ void Output(Draw draw) {
   CheckIo();
 }
 
-// Cells given ready-made, row by row as Put draws a run of glyphs.
-void PutCells(const std::uint8_t* cells, std::size_t count) {
-  PaintAllDeferred();
-  Screen& screen = S();
-  while (count != 0) {
-    const auto room = static_cast<std::size_t>(kScreenColumns - screen.column + 1);
-    const std::size_t n = std::min(count, room);
-    std::copy_n(cells, n * 2,
-                RowCells(screen.row) + static_cast<std::size_t>(screen.column - 1) * 2);
-    cells += n * 2;
-    count -= n;
-    screen.column += static_cast<int>(n);
-    if (screen.column > kScreenColumns) {
-      screen.column = 1;
-      LineFeed();
-    }
-  }
-}
-
 }  // namespace
 
 void ConClear() {
@@ -239,10 +220,6 @@ void ConWrite(std::string_view text) {
 
 void ConWriteLn() {
   Output([] { Put(kLineEnd); });
-}
-
-void ConWriteCells(const std::uint8_t* cells, std::size_t count) {
-  Output([cells, count] { PutCells(cells, count); });
 }
 
 void ConWritePainted(std::string_view text, std::uint8_t attr, std::size_t glyphs,

@@ -91,10 +91,6 @@ void ConWriteLn();
 // The attribute in force, as the program's TextAttr variable reads and sets it.
 [[nodiscard]] std::uint8_t ConTextAttr();
 void ConSetTextAttr(std::uint8_t attr);
-// Writes `count` ready-made cells (a character byte and an attribute byte
-// each) at the cursor, as ConWrite would write their characters in their
-// attributes; no byte acts as a control character.
-void ConWriteCells(const std::uint8_t* cells, std::size_t count);
 // Writes the `glyphs` cells that `paint` makes of `text` at the cursor. They
 // must end before column 80. During long work the painting waits until
 // something could see the row.

@@ -89,8 +89,8 @@ std::vector<Case> Cases() {
       {"a clear drops what was deferred",
        Then(Lines(40, "gone "), {[] { ConClear(); }, Listed("after the clear"),
                                  [] {
-                                   const std::uint8_t cells[] = {'c', 0x1e, 'd', 0x2f};
-                                   ConWriteCells(cells, 2);
+                                   ConSetTextAttr(0x1e);
+                                   Painted("cd");
                                  }})},
       {"the last cell of the bottom row scrolls",
        Then(Lines(25, "y"), {[] { ConGoto(79, 25); }, [] { Painted("z"); }, [] { ConWrite("!"); },
