@@ -1,9 +1,8 @@
 #include "platform/console/console.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <string_view>
 
 #include "platform/ascii.h"

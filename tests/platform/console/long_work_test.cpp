@@ -2,6 +2,7 @@
 // must be the model a plain run of the same operations makes, at every draw
 // and at the end; and the draws come at most, and at least, every 50 ms,
 // counted from the last draw of any kind.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -55,6 +56,7 @@ Step Listed(const std::string& text) {
 
 std::vector<Step> Lines(int n, const std::string& stem) {
   std::vector<Step> steps;
+  steps.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) steps.push_back(Listed(stem + std::to_string(i)));
   return steps;
 }
