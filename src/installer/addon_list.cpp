@@ -110,8 +110,9 @@ bool RewriteWithoutEntry() {
   bool skip_next = false;  // the menu text of the add-on's entry
   bool menu_text_next = false;
   ConLongWork listing;  // a long list scrolls by on the screen as it is read
+  std::string line;
   do {
-    const std::string line = TextReadLnWhole(list);
+    TextReadLnWhole(list, line);
     ++entry_number;
     ShowListedLine(entry_number, line);
     listing.Tick();

@@ -378,6 +378,11 @@ std::string TextReadLnWhole(TextRec& f) {
   return line;
 }
 
+void TextReadLnWhole(TextRec& f, std::string& line) {
+  line.clear();
+  ReadLine(f, line);
+}
+
 bool TextEof(TextRec& f) {
   if (Blocked()) return true;
   bool at_end = true;

@@ -117,6 +117,9 @@ Text TextReadLn(TextRec& f);
 // TextReadLn, keeping the whole line however long, for a line that is to be
 // copied as it is.
 std::string TextReadLnWhole(TextRec& f);
+// The same into `line`, whose storage is used again: for a loop over a long
+// file, which then allocates nothing per line.
+void TextReadLnWhole(TextRec& f, std::string& line);
 // True when nothing but the end of the file or a Ctrl-Z remains to be read.
 bool TextEof(TextRec& f);
 void TextWrite(TextRec& f, std::string_view text);
