@@ -85,7 +85,10 @@ void ScrollUp() {
 }
 
 void LineFeed() {
-  if (console.Backend != nullptr) console.Backend->LineEnded(S(), S().row);
+  if (console.Backend != nullptr && console.Backend->TakesLineEnds()) {
+    StraightenRows();  // the back end reads the row from the model
+    console.Backend->LineEnded(S(), S().row);
+  }
   if (S().row < kScreenRows) {
     ++S().row;
   } else {

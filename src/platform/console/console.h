@@ -33,6 +33,9 @@ class ConsoleBackend {
   // screen scrolls: a back end that keeps a transcript takes each screen line
   // as it was written.
   virtual void LineEnded(const Screen& /*screen*/, int /*row*/) {}
+  // True for a back end whose LineEnded does something: only then does a
+  // line feed during long work put the model in order to show it the row.
+  [[nodiscard]] virtual bool TakesLineEnds() const { return false; }
 };
 
 // Makes the cells of a text drawn with ConWritePainted: `cells` receives a

@@ -36,6 +36,7 @@ class TranscriptBackend final : public ProgramConsole {
   int ReadKey(const Screen& screen) override;
   void Bell() override {}
   void LineEnded(const Screen& screen, int row) override;
+  [[nodiscard]] bool TakesLineEnds() const override { return true; }
   // Takes the cursor's row when it holds text not yet ended by a line feed.
   void Finish(const Screen& last, EndKind kind) override;
 

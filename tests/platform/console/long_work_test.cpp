@@ -19,7 +19,7 @@ using LongWorkTest = test::ProgramTest;
 std::int64_t fake_now = 0;
 std::int64_t FakeNow() { return fake_now; }
 
-// Shows nothing; keeps every screen presented and when.
+// Shows nothing; keeps every screen presented and when, and every row ended.
 class Recorder final : public ConsoleBackend {
  public:
   void Present(const Screen& screen) override {
@@ -28,8 +28,15 @@ class Recorder final : public ConsoleBackend {
   }
   int ReadKey(const Screen& /*screen*/) override { return kKeyInputEnded; }
   void Bell() override {}
+  // The cells of every row a line feed leaves, as a transcript takes them.
+  void LineEnded(const Screen& screen, int row) override {
+    const auto* from = screen.cells.data() + Screen::Offset(1, row);
+    ended.emplace_back(from, from + 2 * kScreenColumns);
+  }
+  [[nodiscard]] bool TakesLineEnds() const override { return true; }
   std::vector<Screen> shown;
   std::vector<std::int64_t> at;
+  std::vector<std::string> ended;
 };
 
 // Paints its text's bytes as glyphs in one attribute, as a writer would.
@@ -111,6 +118,8 @@ TEST_F(LongWorkTest, TheModelIsTheOneAPlainRunMakesAtEveryDrawAndAtTheEnd) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     ResetProgramState();
+    Recorder plain_recorder;
+    console.Backend = &plain_recorder;
     ConWrite("before the work");
     ConWriteLn();
     std::vector<Screen> plain;
@@ -140,6 +149,7 @@ TEST_F(LongWorkTest, TheModelIsTheOneAPlainRunMakesAtEveryDrawAndAtTheEnd) {
     }
     EXPECT_EQ(console.Model, plain_end);
     EXPECT_EQ(console.TopRow, 0);
+    EXPECT_EQ(recorder.ended, plain_recorder.ended);
     ASSERT_EQ(recorder.shown.size(), drawn_after.size());
     for (std::size_t d = 0; d < drawn_after.size(); ++d) {
       EXPECT_EQ(recorder.shown[d], plain[drawn_after[d]]) << "draw " << d;
