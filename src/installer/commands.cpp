@@ -14,6 +14,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
 #include "platform/console/transcript_backend.h"
 #include "platform/dos/file_system.h"
 #include "platform/dos/overlay_file_system.h"

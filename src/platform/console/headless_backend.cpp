@@ -10,9 +10,7 @@
 
 namespace vedadudu {
 
-namespace {
-
-void WriteAll(int fd, std::string_view bytes) {
+void WriteFully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
@@ -20,21 +18,26 @@ void WriteAll(int fd, std::string_view bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      return;  // the reader has gone; there is no one left to tell
+      return;  // the reader has gone; there is no one left to tell, and the exit code tells
     }
   }
 }
 
-}  // namespace
+std::string ScreenRowText(const Screen& screen, int row) {
+  const int length = screen.RowLength(row);
+  std::string text;
+  for (int x = 1; x <= length; ++x) text += Cp437Utf8(screen.CharAt(x, row));
+  return text;
+}
 
 std::string LastScreenText(const Screen& screen) {
   std::string text;
   std::size_t kept = 0;  // length of the text up to its last non-empty row
   for (int y = 1; y <= kScreenRows; ++y) {
-    const int length = screen.RowLength(y);
-    for (int x = 1; x <= length; ++x) text += Cp437Utf8(screen.CharAt(x, y));
+    const std::string row = ScreenRowText(screen, y);
+    text += row;
     text += '\n';
-    if (length > 0) kept = text.size();
+    if (!row.empty()) kept = text.size();
   }
   text.resize(kept);
   return text;
@@ -55,7 +58,7 @@ int HeadlessBackend::ReadKey(const Screen& /*screen*/) {
 }
 
 void HeadlessBackend::Finish(const Screen& last, EndKind /*kind*/) {
-  WriteAll(out_fd_, LastScreenText(last));
+  WriteFully(out_fd_, LastScreenText(last));
 }
 
 }  // namespace vedadudu

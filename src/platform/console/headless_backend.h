@@ -5,10 +5,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/console/backends.h"
 
 namespace vedadudu {
+
+// Writes all of bytes to fd, resuming after signals; gives up quietly when
+// the reader has gone.
+void WriteFully(int fd, std::string_view bytes);
+
+// One screen row as UTF-8 text (CP437 glyphs) without its trailing blanks.
+[[nodiscard]] std::string ScreenRowText(const Screen& screen, int row);
 
 // The screen as UTF-8 text lines (CP437 glyphs) ending in LF: trailing blanks
 // of each row and trailing empty rows are left out.

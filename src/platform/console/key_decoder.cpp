@@ -4,6 +4,7 @@
 
 #include "platform/ascii.h"
 #include "platform/console/cp437.h"
+#include "platform/utf8.h"
 
 namespace vedadudu {
 
@@ -264,19 +265,11 @@ void KeyDecoder::EscapeByte(std::uint8_t b, std::chrono::milliseconds now) {
 }
 
 void KeyDecoder::StartUtf8(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    utf8_needed_ = 1;
-    utf8_value_ = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    utf8_needed_ = 2;
-    utf8_value_ = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    utf8_needed_ = 3;
-    utf8_value_ = lead & 0x07u;
-  } else {
-    return;  // not a UTF-8 lead byte: dropped
-  }
-  utf8_length_ = utf8_needed_ + 1;
+  const Utf8Lead decoded = DecodeUtf8Lead(lead);
+  if (decoded.length < 2) return;  // not a UTF-8 lead byte: dropped
+  utf8_needed_ = decoded.length - 1;
+  utf8_value_ = decoded.bits;
+  utf8_length_ = decoded.length;
   mode_ = Mode::kUtf8;
 }
 

@@ -1,33 +1,10 @@
 #include "platform/console/transcript_backend.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 
-#include "platform/console/cp437.h"
+#include "platform/console/headless_backend.h"
 
 namespace vedadudu {
-
-void WriteFully(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;  // the reader has gone; the run goes on and its exit code tells
-    }
-  }
-}
-
-std::string ScreenRowText(const Screen& screen, int row) {
-  const int length = screen.RowLength(row);
-  std::string text;
-  for (int x = 1; x <= length; ++x) text += Cp437Utf8(screen.CharAt(x, row));
-  return text;
-}
 
 int TranscriptBackend::ReadKey(const Screen& screen) {
   Flush();

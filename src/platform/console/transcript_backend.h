@@ -14,13 +14,6 @@
 
 namespace vedadudu {
 
-// Writes all of bytes to fd, resuming after signals; gives up quietly when
-// the reader has gone.
-void WriteFully(int fd, std::string_view bytes);
-
-// One screen row as UTF-8 text without its trailing blanks.
-[[nodiscard]] std::string ScreenRowText(const Screen& screen, int row);
-
 class TranscriptBackend final : public ProgramConsole {
  public:
   // The key for the program's next read, or kKeyInputEnded; it may end the
