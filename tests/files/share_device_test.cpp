@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "files/file_probes.h"
@@ -183,11 +184,12 @@ TEST_F(ShareDeviceTest, DeviceFailuresAreReported) {
   EXPECT_EQ(ReadFile(dir.path() / "f.txt"), std::string(10, 'y'));
 }
 
-// A child process holds the file open through DOS with a sharing byte while
-// the parent probes it.
-class HeldByAnotherProcess {
+// A child process does `hold` (opens or locks a file) and keeps what it did
+// until the object ends, while the parent works on the file; held() tells
+// whether the child succeeded.
+class AnotherProcess {
  public:
-  HeldByAnotherProcess(const std::string& name, std::uint8_t mode) {
+  explicit AnotherProcess(const std::function<bool()>& hold) {
     int ready[2];
     int done[2];
     if (pipe(ready) != 0 || pipe(done) != 0) throw std::runtime_error("pipe");
@@ -195,8 +197,7 @@ class HeldByAnotherProcess {
     if (child_ == 0) {
       close(ready[0]);
       close(done[1]);  // so that the parent's close is the end of `done`
-      std::uint16_t h = dos::kNoHandle;
-      const char result = dos::Open(name, mode, h) == DosError::kNone ? 'y' : 'n';
+      const char result = hold() ? 'y' : 'n';
       (void)!write(ready[1], &result, 1);
       char ignored = 0;
       (void)!read(done[0], &ignored, 1);
@@ -206,21 +207,29 @@ class HeldByAnotherProcess {
     close(done[0]);
     done_ = done[1];
     char result = 0;
-    opened_ = read(ready[0], &result, 1) == 1 && result == 'y';
+    held_ = read(ready[0], &result, 1) == 1 && result == 'y';
     close(ready[0]);
   }
-  ~HeldByAnotherProcess() {
+  ~AnotherProcess() {
     close(done_);
     int status = 0;
     waitpid(child_, &status, 0);
   }
-  [[nodiscard]] bool opened() const { return opened_; }
+  AnotherProcess(const AnotherProcess&) = delete;
+  AnotherProcess& operator=(const AnotherProcess&) = delete;
+  [[nodiscard]] bool held() const { return held_; }
 
  private:
   pid_t child_ = -1;
   int done_ = -1;
-  bool opened_ = false;
+  bool held_ = false;
 };
+
+// The child holds the file open through DOS with a sharing byte.
+bool OpenThroughDos(const std::string& name, std::uint8_t mode) {
+  std::uint16_t h = dos::kNoHandle;
+  return dos::Open(name, mode, h) == DosError::kNone;
+}
 
 TEST_F(ShareDeviceTest, FileExistsHonoursAnotherProcessesSharingMode) {
   WriteFile(dir.path() / "lord.exe", "MZ");
@@ -238,8 +247,8 @@ TEST_F(ShareDeviceTest, FileExistsHonoursAnotherProcessesSharingMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      const HeldByAnotherProcess holder(Name("lord.exe"), c.mode);
-      ASSERT_TRUE(holder.opened());
+      const AnotherProcess holder([&] { return OpenThroughDos(Name("lord.exe"), c.mode); });
+      ASSERT_TRUE(holder.held());
       EXPECT_EQ(FileExists(Name("LORD.EXE")), c.exists);
       EXPECT_FALSE(IoPending());
       EXPECT_EQ(share_state.FileOpenMode, 0x02);
@@ -248,63 +257,29 @@ TEST_F(ShareDeviceTest, FileExistsHonoursAnotherProcessesSharingMode) {
   }
 }
 
-// A child process that knows nothing of DOS sharing holds a POSIX record
-// lock over the whole file while the parent works on it.
-class LockedByAnotherProcess {
- public:
-  enum class How { kFcntlShared, kFcntlExclusive, kLockf };
-  LockedByAnotherProcess(const std::string& path, How how) {
-    int ready[2];
-    int done[2];
-    if (pipe(ready) != 0 || pipe(done) != 0) throw std::runtime_error("pipe");
-    child_ = fork();
-    if (child_ == 0) {
-      close(ready[0]);
-      close(done[1]);
-      const int fd = open(path.c_str(), how == How::kFcntlShared ? O_RDONLY : O_RDWR);
-      bool locked = false;
-      if (how == How::kLockf) {
-        locked = fd >= 0 && lockf(fd, F_TLOCK, 0) == 0;
-      } else {
-        struct flock lock {};
-        lock.l_type = how == How::kFcntlShared ? F_RDLCK : F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        locked = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
-      }
-      const char result = locked ? 'y' : 'n';
-      (void)!write(ready[1], &result, 1);
-      char ignored = 0;
-      (void)!read(done[0], &ignored, 1);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    done_ = done[1];
-    char result = 0;
-    locked_ = read(ready[0], &result, 1) == 1 && result == 'y';
-    close(ready[0]);
+// The child knows nothing of DOS sharing: it holds a POSIX record lock over
+// the whole file.
+enum class LockHow { kFcntlShared, kFcntlExclusive, kLockf };
+bool LockWholeFile(const std::string& path, LockHow how) {
+  const int fd = open(path.c_str(), how == LockHow::kFcntlShared ? O_RDONLY : O_RDWR);
+  bool locked = false;
+  if (how == LockHow::kLockf) {
+    locked = fd >= 0 && lockf(fd, F_TLOCK, 0) == 0;
+  } else {
+    struct flock lock {};
+    lock.l_type = how == LockHow::kFcntlShared ? F_RDLCK : F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    locked = fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0;
   }
-  ~LockedByAnotherProcess() {
-    close(done_);
-    int status = 0;
-    waitpid(child_, &status, 0);
-  }
-  LockedByAnotherProcess(const LockedByAnotherProcess&) = delete;
-  LockedByAnotherProcess& operator=(const LockedByAnotherProcess&) = delete;
-  [[nodiscard]] bool locked() const { return locked_; }
-
- private:
-  pid_t child_ = -1;
-  int done_ = -1;
-  bool locked_ = false;
-};
+  return locked;
+}
 
 // Such a lock counts as what it means: a shared lock denies writing only, an
 // exclusive one (lockf's is always exclusive) denies everything. Either
 // keeps the file from being erased.
 TEST_F(ShareDeviceTest, ForeignLocksCountAsWhatTheyMean) {
   WriteFile(dir.path() / "LORD.EXE", "MZ");
-  using How = LockedByAnotherProcess::How;
+  using How = LockHow;
   struct Case {
     const char* what;
     How how;
@@ -319,8 +294,9 @@ TEST_F(ShareDeviceTest, ForeignLocksCountAsWhatTheyMean) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     {
-      const LockedByAnotherProcess holder((dir.path() / "LORD.EXE").string(), c.how);
-      ASSERT_TRUE(holder.locked());
+      const AnotherProcess holder(
+          [&] { return LockWholeFile((dir.path() / "LORD.EXE").string(), c.how); });
+      ASSERT_TRUE(holder.held());
       EXPECT_EQ(FileExists(Name("lord.exe")), c.exists);
       std::uint16_t h = dos::kNoHandle;
       EXPECT_EQ(dos::Open(Name("lord.exe"), dos::kAccessReadWrite | dos::kShareDenyNone, h),
