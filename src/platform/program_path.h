@@ -8,6 +8,7 @@ namespace vedadudu {
 struct ProgramPathState {
   std::string Argv0;         // kept by main for the fallback
   std::string PathOverride;  // tests name the program's path here
+  std::string Found;         // the path once found: it is asked for more than once at start
 };
 extern ProgramPathState program_path_state;
 

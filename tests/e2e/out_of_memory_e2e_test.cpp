@@ -1,7 +1,10 @@
 // Running out of memory, made to happen at many points of a run by a limit
 // on the address space: every run ends as it does with memory to spare, or
-// with 203, the message on standard error and the terminal given back; below
-// what the loader itself needs, the program never starts. None aborts.
+// with 203, the message on standard error and the terminal given back. Below
+// what the program's image itself needs, it never starts: the kernel cannot
+// build the image (or, for a program with shared libraries, the loader cannot
+// map them), before any of its code runs and with the terminal untouched.
+// None aborts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,7 +31,11 @@ constexpr bool kSanitized = false;
 
 constexpr std::string_view kMessage = "vedadudu: Runtime error 203 (out of memory).";
 constexpr int kOutOfMemory = 203;
-constexpr int kNotStarted = 127;  // the loader could not map the program's libraries
+// The shell's status for a program that never started: the kernel, out of
+// address space for the new image after the old one was given up, ends it
+// with SIGSEGV; a loader that cannot map shared libraries ends with 127.
+constexpr int kImageNotBuilt = 128 + 11;
+constexpr int kLibrariesNotMapped = 127;
 constexpr int kStepKib = 16;
 
 class OutOfMemory : public ::testing::Test {
@@ -74,17 +81,28 @@ class OutOfMemory : public ::testing::Test {
     return high;
   }
 
-  // What every run may end with; true for an out-of-memory end.
+  static bool NotStarted(const ExitStatus& status) {
+    return status.exited &&
+           (status.exit_code == kImageNotBuilt || status.exit_code == kLibrariesNotMapped);
+  }
+
+  // What every run may end with; true for an out-of-memory end. The limits
+  // come in rising order: once the program has started at one, it must
+  // start at every higher one (`started`).
   static bool ExpectAnAllowedEnd(const ExitStatus& status, int normal_exit, const std::string& err,
-                                 int kib) {
+                                 int kib, bool& started) {
     EXPECT_TRUE(status.exited) << kib << " KiB: " << Describe(status) << "\n" << err;
+    if (NotStarted(status)) {
+      EXPECT_FALSE(started) << kib << " KiB: not started above a limit where it started\n"
+                            << err;
+      return false;
+    }
+    started = true;
     if (status.exit_code == kOutOfMemory) {
       EXPECT_NE(err.find(kMessage), std::string::npos) << kib << " KiB:\n" << err;
       return true;
     }
-    EXPECT_TRUE(status.exit_code == normal_exit || status.exit_code == kNotStarted)
-        << kib << " KiB: " << Describe(status) << "\n"
-        << err;
+    EXPECT_EQ(status.exit_code, normal_exit) << kib << " KiB: " << Describe(status) << "\n" << err;
     return false;
   }
 
@@ -98,14 +116,19 @@ TEST_F(OutOfMemory, HeadlessRunsEndWith203OrAsUsual) {
   const int enough = QuitNeedsKib();
   int ran_out = 0;
   // The quit, from before the console is opened to the last screen printed.
+  bool started = false;
   for (int kib = enough - 512; kib <= enough; kib += kStepKib) {
     const HeadlessResult r = Headless(kib, "q");
-    if (ExpectAnAllowedEnd(r.status, 0, r.err, kib)) ++ran_out;
+    if (ExpectAnAllowedEnd(r.status, 0, r.err, kib, started)) ++ran_out;
+    if (NotStarted(r.status)) {
+      EXPECT_EQ(r.out, "") << kib << " KiB";
+    }
   }
   // The install, which needs a little more: its files are read and written.
+  started = false;
   for (int kib = enough - 64; kib <= enough + 320; kib += 4 * kStepKib) {
     const HeadlessResult r = Headless(kib, "i\r\r ");
-    if (ExpectAnAllowedEnd(r.status, 0, r.err, kib)) ++ran_out;
+    if (ExpectAnAllowedEnd(r.status, 0, r.err, kib, started)) ++ran_out;
     const std::string list = ReadBytes(lord_ / "3RDPARTY.DAT");
     EXPECT_TRUE(list == list_ ||
                 list == list_ + Dos({addon_.string() + "/HOOPALAY.EXE *", kEntryMenuText}))
@@ -124,6 +147,7 @@ TEST_F(OutOfMemory, OnATerminalTheTerminalIsGivenBack) {
   const std::string big_list = Dos({"; " + std::string(std::size_t{3} << 20, 'x')}) + entry;
   const std::string shell_line = "operator@bbs:~/hoopalay$ ./vedadudu";
   int ran_out = 0;
+  bool started = false;
   for (int kib = enough; kib <= enough + 10 * 1024; kib += 1024) {
     WriteBytes(lord_ / "3RDPARTY.DAT", big_list);
     fs::remove(lord_ / "3RDPARTY.HOL");
@@ -139,7 +163,7 @@ TEST_F(OutOfMemory, OnATerminalTheTerminalIsGivenBack) {
     const std::string list = ReadBytes(lord_ / "3RDPARTY.DAT");
     EXPECT_TRUE(list == big_list || list == big_list.substr(0, big_list.size() - entry.size()))
         << kib << " KiB: the list is neither the old nor the new one";
-    if (!ExpectAnAllowedEnd(status, 0, screen, kib)) continue;
+    if (!ExpectAnAllowedEnd(status, 0, screen, kib, started)) continue;
     ++ran_out;
     EXPECT_EQ(program.Row(1), shell_line) << kib << " KiB:\n" << screen;
     EXPECT_TRUE(program.CursorVisible()) << kib << " KiB";
@@ -148,6 +172,23 @@ TEST_F(OutOfMemory, OnATerminalTheTerminalIsGivenBack) {
     EXPECT_EQ(ReadBytes(scratch_.path() / "modes.after"), before) << kib << " KiB";
   }
   EXPECT_GT(ran_out, 0) << "no limit ran the program out of memory";
+}
+
+TEST_F(OutOfMemory, OnATerminalAProgramThatCannotStartLeavesItAsItWas) {
+  // Far below what the program's image needs: its code never runs.
+  const std::string shell_line = "operator@bbs:~/hoopalay$ ./vedadudu";
+  LaunchOptions options = Limited(1024, true);
+  options.shown_before = shell_line + "\r\n";
+  PtyProgram program(options);
+  const ExitStatus status = program.WaitForExit();
+  const std::string screen = program.ScreenText();
+  EXPECT_TRUE(NotStarted(status)) << Describe(status) << "\n" << screen;
+  EXPECT_EQ(program.Row(1), shell_line) << screen;
+  EXPECT_EQ(screen.find("vedadudu:"), std::string::npos) << screen;
+  EXPECT_TRUE(program.CursorVisible());
+  const std::string before = ReadBytes(scratch_.path() / "modes.before");
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(ReadBytes(scratch_.path() / "modes.after"), before);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ struct DosboxMount {
 // HOME gives it), or nothing when there is no such user.
 using HomeLookup = std::function<std::optional<std::string>(std::string_view user)>;
 
+// The home directory of `user` in `passwd`, text in the form of
+// /etc/passwd (name:password:uid:gid:gecos:home:shell, one user a line): the
+// first line of that name wins; nothing when no line names the user.
+std::optional<std::string> HomeInPasswd(std::string_view passwd, std::string_view user);
+
 // The drives that `conf`, the text of a dosbox configuration, leaves
 // mounted once its [autoexec] section has run, in the order of their lines.
 std::vector<DosboxMount> ParseDosboxMounts(std::string_view conf, const HomeLookup& home_of);

@@ -1,7 +1,5 @@
 #include "platform/dos/drive_map.h"
 
-#include <pwd.h>
-
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -22,6 +20,7 @@ constexpr std::string_view kDosemuDriveC = "/.dosemu/drive_c";
 // Where Debian's dosbox (0.74-3) keeps the configuration it creates on its
 // first start and reads when it is given none.
 constexpr std::string_view kDosboxUserConf = "/.dosbox/dosbox-0.74-3.conf";
+constexpr std::string_view kUserList = "/etc/passwd";
 
 // The resolved directory without its final '/', or false when `path` names
 // no directory.
@@ -82,16 +81,14 @@ ConfRead ReadConfiguration(const std::string& path, std::string& text) {
   }
 }
 
-// The home directory of another user, as dosbox finds it for ~user.
-std::optional<std::string> HomeOfUser(const std::string& user) {
-  std::array<char, 4096> buffer{};
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-      found == nullptr || found->pw_dir == nullptr) {
-    return std::nullopt;
-  }
-  return std::string(found->pw_dir);
+// The home directory of another user, as dosbox finds it for ~user: from
+// the system's list of users itself, which the program reads without the C
+// runtime's name-service modules (it carries its own runtime, which cannot
+// load them).
+std::optional<std::string> HomeOfUser(std::string_view user) {
+  std::string passwd;
+  if (ReadConfiguration(std::string(kUserList), passwd) != ConfRead::kRead) return std::nullopt;
+  return HomeInPasswd(passwd, user);
 }
 
 // The drives that the dosbox configuration `path` mounts, for the letters
@@ -121,7 +118,7 @@ void MountDosboxDrives(const std::string& path, const std::string& shown, bool r
       if (home.empty()) return std::nullopt;
       return std::string(home);
     }
-    return HomeOfUser(std::string(user));
+    return HomeOfUser(user);
   };
   for (const DosboxMount& mount : ParseDosboxMounts(text, home_of)) {
     const int drive = mount.Drive - 'A';

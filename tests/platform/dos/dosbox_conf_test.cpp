@@ -93,5 +93,28 @@ TEST(DosboxConf, QuotesAndHomes) {
   EXPECT_EQ(without_home[0].Path, "~/x");
 }
 
+TEST(DosboxConf, HomesOfOtherUsersComeFromTheListOfUsers) {
+  const std::string passwd =
+      "root:x:0:0:root:/root:/bin/bash\n"
+      "sysop:x:1000:1000:The Sysop,,,:/home/sysop:/bin/bash\n"
+      "sys:x:3:3:sys:/dev:/usr/sbin/nologin\n"
+      "broken:x:1001\n"
+      "nohome:x:1002:1002:::/bin/sh\n"
+      "sysop:x:1003:1003::/home/second:/bin/sh\n"
+      "last:x:1004:1004::/home/last:/bin/sh";  // no final line end
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"root", "/root"},
+      {"sysop", "/home/sysop"},  // the first line of a name wins
+      {"sys", "/dev"},           // not a prefix of sysop's line
+      {"sy", std::nullopt},
+      {"broken", std::nullopt},  // too few fields
+      {"nohome", ""},
+      {"last", "/home/last"},
+      {"nobody", std::nullopt},
+  };
+  for (const auto& [user, home] : cases) EXPECT_EQ(HomeInPasswd(passwd, user), home) << user;
+  EXPECT_EQ(HomeInPasswd("", "root"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vedadudu
