@@ -7,7 +7,9 @@ of 80 x 25 with TERM=xterm-256color, and prints one table:
   - start to the drawn menu: the time from the spawn to the last byte of the
     first frame, the bytes written by then and the visible characters among
     them (median of --runs runs), beside the floor: a minimal static C
-    program that writes the same bytes, started the same way;
+    program that writes the same bytes, started the same way (--start-only
+    times this alone; --against PROGRAM starts another build in the same
+    turns, an A/B of the start-up);
   - the reaction to a lone Esc: the time from sending it to the first byte of
     the program's answer (dialog at its default delay and at ESCDELAY=25);
   - peak memory: the kernel's high-water mark of the child's resident size
@@ -442,6 +444,15 @@ def machine():
     return f"{os.cpu_count()} CPUs ({model}), {total_kib / 1048576:.1f} GiB memory"
 
 
+def print_rows(rows, runs):
+    print(f"Machine: {machine()}")
+    print(f"Runs: {runs} (medians); terminal {COLUMNS} x {ROWS}, TERM=xterm-256color")
+    header = ("figure", "vedadudu", "dialog / awk", "goal", "")
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(5)]
+    for r in [header] + rows:
+        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
@@ -455,6 +466,11 @@ def main():
     parser.add_argument("--lines", default="1000,10000,100000,1000000",
                         help="the list lengths of the rewrite, comma-separated")
     parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--start-only", action="store_true",
+                        help="only the start to the drawn menu, beside the floor")
+    parser.add_argument("--against", metavar="PROGRAM",
+                        help="another build of vedadudu, started in turns with --program and "
+                             "the floor (an A/B of the start-up)")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     rewrite = os.path.abspath(args.rewrite)
@@ -477,11 +493,18 @@ def main():
         first.send(b"q")
         first.finish()
         floor_program = make_floor_program(first_frame, root)
+        against_argv = None
+        if args.against:
+            against_addon, _ = fresh_demo(os.path.join(root, "against"), source,
+                                          os.path.abspath(args.against))
+            against_argv = [os.path.join(against_addon, "vedadudu")]
         # Taken in turns, so that a change in the machine's load meets all.
-        menu, dialog, floors = [], [], []
+        menu, dialog, floors, against = [], [], [], []
         for _ in range(args.runs):
             menu.append(measure_menu(ours_argv, b"q"))
             floors.append(measure_floor(floor_program))
+            if against_argv:
+                against.append(measure_menu(against_argv, b"q"))
             if have_dialog:
                 dialog.append(measure_menu(DIALOG_MENU, b"\r"))
 
@@ -499,6 +522,12 @@ def main():
             "", None)
         row("  ours beyond the floor", f"{(our_time - floor) * 1e3:.2f} ms", "", "<= 0.15 ms",
             our_time - floor <= 0.15e-3)
+        if against:
+            other = median(against, 0)
+            row("  --against beyond the floor", f"{(other - floor) * 1e3:.2f} ms", "", "", None)
+        if args.start_only:
+            print_rows(rows, args.runs)
+            return
         our_bytes = median(menu, 1)
         row("bytes to the drawn menu", f"{our_bytes:.0f}",
             "n/a" if not dialog else f"{median(dialog, 1):.0f}", "< 800", our_bytes < 800)
@@ -560,12 +589,7 @@ def main():
         row("  frames drawn during the rewrite", f"{longest['frames']:.0f} "
             f"({per_second:.1f} a second)", "", "<= 20 a second", per_second <= 20.5)
 
-    print(f"Machine: {machine()}")
-    print(f"Runs: {args.runs} (medians); terminal {COLUMNS} x {ROWS}, TERM=xterm-256color")
-    header = ("figure", "vedadudu", "dialog / awk", "goal", "")
-    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(5)]
-    for r in [header] + rows:
-        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
+    print_rows(rows, args.runs)
     print()
     print("Growth of the rewrite with the lines (ms, medians):")
     print(f"{'lines':>10}  {'vedadudu':>9}  {'awk+sync+mv':>11}  {'dd+fsync+mv':>11}")

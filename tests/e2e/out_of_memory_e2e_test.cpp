@@ -93,8 +93,7 @@ class OutOfMemory : public ::testing::Test {
                                  int kib, bool& started) {
     EXPECT_TRUE(status.exited) << kib << " KiB: " << Describe(status) << "\n" << err;
     if (NotStarted(status)) {
-      EXPECT_FALSE(started) << kib << " KiB: not started above a limit where it started\n"
-                            << err;
+      EXPECT_FALSE(started) << kib << " KiB: not started above a limit where it started\n" << err;
       return false;
     }
     started = true;

@@ -103,14 +103,10 @@ TEST(DosboxConf, HomesOfOtherUsersComeFromTheListOfUsers) {
       "sysop:x:1003:1003::/home/second:/bin/sh\n"
       "last:x:1004:1004::/home/last:/bin/sh";  // no final line end
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"root", "/root"},
-      {"sysop", "/home/sysop"},  // the first line of a name wins
-      {"sys", "/dev"},           // not a prefix of sysop's line
-      {"sy", std::nullopt},
-      {"broken", std::nullopt},  // too few fields
-      {"nohome", ""},
-      {"last", "/home/last"},
-      {"nobody", std::nullopt},
+      {"root", "/root"},    {"sysop", "/home/sysop"},  // the first line of a name wins
+      {"sys", "/dev"},                                 // not a prefix of sysop's line
+      {"sy", std::nullopt}, {"broken", std::nullopt},  // too few fields
+      {"nohome", ""},       {"last", "/home/last"},   {"nobody", std::nullopt},
   };
   for (const auto& [user, home] : cases) EXPECT_EQ(HomeInPasswd(passwd, user), home) << user;
   EXPECT_EQ(HomeInPasswd("", "root"), std::nullopt);
