@@ -525,9 +525,6 @@ def main():
         if against:
             other = median(against, 0)
             row("  --against beyond the floor", f"{(other - floor) * 1e3:.2f} ms", "", "", None)
-        if args.start_only:
-            print_rows(rows, args.runs)
-            return
         our_bytes = median(menu, 1)
         row("bytes to the drawn menu", f"{our_bytes:.0f}",
             "n/a" if not dialog else f"{median(dialog, 1):.0f}", "< 800", our_bytes < 800)
@@ -537,6 +534,9 @@ def main():
         row("peak memory (VmHWM)", f"{our_rss / 1024:.1f} MiB",
             "n/a" if their_rss is None else f"{their_rss / 1024:.1f} MiB", "below dialog's",
             None if their_rss is None else our_rss < their_rss)
+        if args.start_only:
+            print_rows(rows, args.runs)
+            return
 
         first, second = measure_keystrokes(ours_argv)
         row("field: first key (replaces the text)", f"{len(first)} {first!r}", "", "", None)

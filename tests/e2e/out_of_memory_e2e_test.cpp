@@ -1,9 +1,8 @@
 // Running out of memory, made to happen at many points of a run by a limit
 // on the address space: every run ends as it does with memory to spare, or
 // with 203, the message on standard error and the terminal given back. Below
-// what the program's image itself needs, it never starts: the kernel cannot
-// build the image (or, for a program with shared libraries, the loader cannot
-// map them), before any of its code runs and with the terminal untouched.
+// what the program's image and the C runtime's own start need, it never
+// starts, before any of its code runs and with the terminal untouched.
 // None aborts.
 #include <gtest/gtest.h>
 
@@ -33,9 +32,11 @@ constexpr std::string_view kMessage = "vedadudu: Runtime error 203 (out of memor
 constexpr int kOutOfMemory = 203;
 // The shell's status for a program that never started: the kernel, out of
 // address space for the new image after the old one was given up, ends it
-// with SIGSEGV; a loader that cannot map shared libraries ends with 127.
-constexpr int kImageNotBuilt = 128 + 11;
-constexpr int kLibrariesNotMapped = 127;
+// with SIGSEGV, and so does the static C runtime's start when its first
+// allocations fail; that start ends with 127 when it cannot allocate the
+// thread's storage, as does a loader that cannot map shared libraries.
+constexpr int kEndedBySegv = 128 + 11;
+constexpr int kStartFailed = 127;
 constexpr int kStepKib = 16;
 
 class OutOfMemory : public ::testing::Test {
@@ -82,8 +83,7 @@ class OutOfMemory : public ::testing::Test {
   }
 
   static bool NotStarted(const ExitStatus& status) {
-    return status.exited &&
-           (status.exit_code == kImageNotBuilt || status.exit_code == kLibrariesNotMapped);
+    return status.exited && (status.exit_code == kEndedBySegv || status.exit_code == kStartFailed);
   }
 
   // What every run may end with; true for an out-of-memory end. The limits
