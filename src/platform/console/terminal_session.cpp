@@ -249,12 +249,12 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(int in_fd, int out_fd,
   sigaction(SIGWINCH, &on_resize, &previous);
   session->undo_.emplace_back([previous] { sigaction(SIGWINCH, &previous, nullptr); });
 
-  s->Write(s->description_.enter_full_screen);
+  s->start_bytes_ = s->description_.enter_full_screen;
   s->undo_.emplace_back([s] {
     s->Write(s->description_.leave_full_screen);
     s->Write(s->last_screen_text_);
   });
-  s->Write(s->description_.keypad_on);
+  s->start_bytes_ += s->description_.keypad_on;
   s->undo_.emplace_back([s] { s->Write(s->description_.keypad_off); });
   s->undo_.emplace_back([s] { s->Write(SessionResetBytes(s->description_)); });
   return session;
@@ -263,6 +263,12 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(int in_fd, int out_fd,
 TerminalSession::~TerminalSession() { End(nullptr); }
 
 bool TerminalSession::Write(std::string_view bytes) {
+  if (!start_bytes_.empty()) {
+    std::string first = std::move(start_bytes_);
+    start_bytes_.clear();
+    first += bytes;
+    return Write(first);
+  }
   while (!bytes.empty() && !broken_) {
     const ssize_t n = write(out_fd_, bytes.data(), bytes.size());
     if (n > 0) {

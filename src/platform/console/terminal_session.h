@@ -108,6 +108,9 @@ class TerminalSession {
   bool stalled_ = false;  // bytes were dropped because the terminal took none
   std::optional<std::chrono::steady_clock::time_point> ending_deadline_;
   std::string last_screen_text_;  // printed by the undo step that leaves the full screen
+  // The bytes that start the session, sent in one write with whatever is
+  // written first (the first frame, as a rule).
+  std::string start_bytes_;
   std::vector<std::function<void()>> undo_;
 };
 

@@ -88,7 +88,9 @@ TEST_F(TerminalSessionTest, RawModeWhileRunningAndTheTerminalGivenBack) {
   const termios before = pty.Modes();
   auto backend = Open();
   const TerminalDescription xterm = XtermDescription();
-  EXPECT_EQ(pty.Shown(), xterm.enter_full_screen + xterm.keypad_on);
+  // The full screen and the keypad are asked for with the first bytes
+  // written, in the same write: here the end's.
+  EXPECT_EQ(pty.Shown(), "");
   const termios raw = pty.Modes();
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
   EXPECT_NE(raw.c_lflag & ISIG, 0u) << "Ctrl-C must still raise SIGINT";
@@ -97,7 +99,8 @@ TEST_F(TerminalSessionTest, RawModeWhileRunningAndTheTerminalGivenBack) {
   EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
 
   backend->Finish(console.Model, EndKind::kRestored);
-  EXPECT_EQ(pty.Shown(), SessionResetBytes(xterm) + xterm.keypad_off + xterm.leave_full_screen);
+  EXPECT_EQ(pty.Shown(), xterm.enter_full_screen + xterm.keypad_on + SessionResetBytes(xterm) +
+                             xterm.keypad_off + xterm.leave_full_screen);
   const termios after = pty.Modes();
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
