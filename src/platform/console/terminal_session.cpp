@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 // term.h names every capability as a macro; these collide with ordinary words.
 #undef bell
 #undef clear_screen
@@ -99,18 +101,34 @@ std::string Refusal(std::string_view why) {
 // open file description of its own, without blocking. Writes then never hold
 // the program up where a terminal reads nothing, and the shell's descriptor
 // keeps its flags. -1 when the terminal has no name to open it by.
-int OpenOwnOutput(int out_fd) {
-  const char* name = ttyname(out_fd);
-  if (name == nullptr) return -1;
+int OpenSameTerminal(const char* name, dev_t device) {
   const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat ours {};
-  struct stat given {};
-  if (fstat(fd, &ours) != 0 || fstat(out_fd, &given) != 0 || ours.st_rdev != given.st_rdev) {
+  if (fstat(fd, &ours) != 0 || ours.st_rdev != device) {
     close(fd);
     return -1;
   }
   return fd;
+}
+
+int OpenOwnOutput(int out_fd) {
+  struct stat given {};
+  if (fstat(out_fd, &given) != 0 || !S_ISCHR(given.st_mode)) return -1;
+  // A pseudo-terminal's name follows from its device number (majors 136 to
+  // 143, 256 minors each), which spares ttyname's search; the device of what
+  // is opened is checked all the same.
+  constexpr unsigned kPtsFirstMajor = 136;
+  constexpr unsigned kPtsMajors = 8;
+  const unsigned major_number = major(given.st_rdev);
+  if (major_number >= kPtsFirstMajor && major_number < kPtsFirstMajor + kPtsMajors) {
+    const std::string name =
+        "/dev/pts/" + std::to_string((major_number - kPtsFirstMajor) * 256 + minor(given.st_rdev));
+    if (const int fd = OpenSameTerminal(name.c_str(), given.st_rdev); fd >= 0) return fd;
+  }
+  const char* name = ttyname(out_fd);
+  if (name == nullptr) return -1;
+  return OpenSameTerminal(name, given.st_rdev);
 }
 
 // How long the end may wait for a terminal that takes no output before it

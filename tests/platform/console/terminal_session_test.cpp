@@ -97,6 +97,9 @@ TEST_F(TerminalSessionTest, RawModeWhileRunningAndTheTerminalGivenBack) {
   EXPECT_EQ(raw.c_oflag & OPOST, 0u);
   EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
   EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+  // The session writes through a descriptor of its own, opened without
+  // blocking: the shared one keeps its flags.
+  EXPECT_EQ(fcntl(pty.terminal(), F_GETFL) & O_NONBLOCK, 0);
 
   backend->Finish(console.Model, EndKind::kRestored);
   EXPECT_EQ(pty.Shown(), xterm.enter_full_screen + xterm.keypad_on + SessionResetBytes(xterm) +
