@@ -21,26 +21,32 @@ namespace {
 
 constexpr std::int32_t kAppendPause = 20;
 
-void ShowListedLine(std::int16_t entry_number, const Text& line) {
+void ShowListedLine(std::int16_t entry_number, std::string_view line) {
   Text shown = "  `2(`0";  // built in place: this runs for every line of the list
   AppendNumber(shown, entry_number);
   shown += "`2) ";
+  // Glyphs and three foreground codes, the last green: only the line is read.
+  const KnownLead lead{shown.size(), shown.size() - 6, colour::kGreen};
   shown += line;
-  WriteCodesLn(shown);
+  WriteCodesLn(shown, lead);
 }
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool IsPathCut(char c) { return c == '/' || c == '\\' || c == ':'; }
 
 // Whether a command line starts the add-on's program: the last part (after
 // "/", "\" or a drive's ":") of its first word is HOOPALAY.EXE, in any case.
+// The name holds none of those, so the word ends in it right behind one of
+// them or is the name itself.
 bool StartsAddonProgram(std::string_view command) {
   const auto first = std::find_if_not(command.begin(), command.end(), IsBlankOrTab);
   const auto last = std::find_if(first, command.end(), IsBlankOrTab);
-  std::string_view word(first, last);
-  const std::size_t cut = word.find_last_of("/\\:");
-  if (cut != std::string_view::npos) word.remove_prefix(cut + 1);
   constexpr std::string_view kProgram = "HOOPALAY.EXE";
-  return std::ranges::equal(word, kProgram, [](char a, char b) { return ascii::UpCase(a) == b; });
+  if (last - first < static_cast<std::ptrdiff_t>(kProgram.size())) return false;
+  const auto name = last - static_cast<std::ptrdiff_t>(kProgram.size());
+  if (name != first && !IsPathCut(*(name - 1))) return false;
+  return std::equal(name, last, kProgram.begin(),
+                    [](char a, char b) { return ascii::UpCase(a) == b; });
 }
 
 }  // namespace
@@ -100,7 +106,9 @@ bool RewriteWithoutEntry() {
   TextAssign(list, installer.LordDir + "3RDPARTY.DAT");
   TextReset(list);
   TextAssign(hold, installer.LordDir + "3RDPARTY.HOL");
-  TextRewrite(hold);
+  // The copy's name is made durable by the replace, which syncs the
+  // directory once, after the rename.
+  TextRewriteCopy(hold);
   std::int16_t entry_number = 0;
   bool entry_removed = false;
   // The list is read as the host reads it: comments (";" first, and blank

@@ -342,41 +342,14 @@ constexpr std::array<bool, 256> kNotInOnePass = [] {
   return stop;
 }();
 
-// True when none of the n bytes from `run` is acted on by the writer or the
-// console. Those all lie below 32, and the test for any such byte takes eight
-// bytes at a time; the exact test runs only after a hit.
-bool AllGlyphs(const std::uint8_t* run, std::size_t n) {
+// A bit (the high one) for each of the eight bytes that is a backquote or
+// lies below 32, where every byte the writer or the console acts on lies.
+// Exact for every byte, so that all of a word's hits can be taken in turn.
+std::uint64_t CodeOrControlBits(std::uint64_t eight) {
   constexpr std::uint64_t kOnes = 0x0101010101010101U;
-  constexpr std::uint64_t kHighs = 0x8080808080808080U;
-  std::uint64_t low = 0;
-  std::size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    std::uint64_t eight = 0;
-    std::memcpy(&eight, run + k, sizeof eight);
-    low |= (eight - 32 * kOnes) & ~eight & kHighs;
-  }
-  for (; k < n; ++k) low |= run[k] < 32 ? 1U : 0U;
-  if (low == 0) return true;
-  return std::none_of(run, run + n, [](std::uint8_t ch) { return kNotInOnePass[ch]; });
-}
-
-// The index of the first backquote at or after i, or n: eight bytes at a
-// time where the byte order lets the first match be read off the word.
-std::size_t NextBackquote(const std::uint8_t* bytes, std::size_t i, std::size_t n) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101U;
-    constexpr std::uint64_t kHighs = 0x8080808080808080U;
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t eight = 0;
-      std::memcpy(&eight, bytes + i, sizeof eight);
-      eight ^= kOnes * ascii::kBackquote;
-      // The lowest bit set marks the first zero byte exactly.
-      const std::uint64_t zero = (eight - kOnes) & ~eight & kHighs;
-      if (zero != 0) return i + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
-    }
-  }
-  while (i < n && bytes[i] != ascii::kBackquote) ++i;
-  return i;
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FU;
+  const auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLows) + kLows) | v | kLows); };
+  return zero_bytes(eight & (kOnes * 0xE0)) | zero_bytes(eight ^ (kOnes * ascii::kBackquote));
 }
 
 // The attribute after the colour code that starts at text[i] (a backquote),
@@ -385,7 +358,11 @@ struct AfterCode {
   std::uint8_t attr;
   std::size_t next;
 };
-std::optional<AfterCode> ApplyCodeTo(std::uint8_t attr, std::string_view text, std::size_t i) {
+// Inlined: the one pass below reads a listed line's codes with it, and a
+// call would return the result through memory.
+[[gnu::always_inline]] inline std::optional<AfterCode> ApplyCodeTo(std::uint8_t attr,
+                                                                   std::string_view text,
+                                                                   std::size_t i) {
   if (++i == text.size()) return AfterCode{attr, i};  // a final backquote does nothing
   const char code = text[i++];
   if (code == 'r') {
@@ -421,23 +398,63 @@ void PaintGlyphs(std::string_view text, std::uint8_t attr, std::uint8_t* cells) 
 // read once for its colour codes and drawn as cells in one console operation,
 // which leaves the screen exactly as acting on it piece by piece would. False,
 // with nothing done, for any other text.
-bool DrawInOnePass(const Text& text) {
+bool DrawInOnePass(const Text& text, const KnownLead& lead = {}) {
   if (IoPending()) return false;
   const std::string_view view = text.view();
   const auto* const bytes = reinterpret_cast<const std::uint8_t*>(view.data());
-  if (!AllGlyphs(bytes, view.size())) return false;
+  const std::size_t n = view.size();
+  if (lead.length > n) return DrawInOnePass(text);
   const std::uint8_t first = ConTextAttr();
-  std::uint8_t attr = first;
-  std::size_t glyphs = 0;
-  std::size_t i = 0;
-  while (i < view.size()) {
-    const std::size_t quote = NextBackquote(bytes, i, view.size());
-    glyphs += quote - i;
-    if (quote == view.size()) break;
-    const std::optional<AfterCode> after = ApplyCodeTo(attr, view, quote);
-    if (!after) return false;
-    attr = after->attr;
-    i = after->next;
+  // The lead's codes are foreground codes alone: the last one decides.
+  std::uint8_t attr = lead.length == lead.glyphs ? first : WithColour(first, lead.colour);
+  std::size_t glyphs = n - (lead.length - lead.glyphs);  // less the bytes of the colour codes
+  std::size_t code_end = lead.length;                    // behind the last colour code read
+  // Acts on the hits of the eight bytes from `base`; false where the text
+  // must take the full way.
+  const auto take = [&](std::uint64_t eight, std::size_t base) {
+    std::uint64_t hits = CodeOrControlBits(eight);
+    if constexpr (std::endian::native != std::endian::little) hits = hits != 0 ? ~0ULL : 0;
+    for (; hits != 0; hits &= hits - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+      const std::uint8_t ch = bytes[at];
+      if (at < code_end || ch != ascii::kBackquote) {
+        // A glyph below 32, or a character of a colour code: both end the
+        // one pass where the writer or the console would act on them.
+        if (kNotInOnePass[ch]) return false;
+        continue;
+      }
+      const std::optional<AfterCode> after = ApplyCodeTo(attr, view, at);
+      if (!after) return false;
+      attr = after->attr;
+      glyphs -= after->next - at;
+      code_end = after->next;
+    }
+    return true;
+  };
+  std::size_t base = lead.length;
+  for (; n - base >= 8; base += 8) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, bytes + base, sizeof eight);
+    if (!take(eight, base)) return false;
+  }
+  if (base != n) {
+    // The last bytes, padded with blanks, made in a register: a word read
+    // back from bytes just stored stalls.
+    const std::size_t rest = n - base;
+    std::uint64_t eight = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (n >= 8) {
+        std::memcpy(&eight, bytes + n - 8, sizeof eight);
+        eight >>= 8 * (8 - rest);
+      } else {
+        for (std::size_t k = rest; k-- > 0;) eight = eight << 8 | bytes[base + k];
+      }
+      eight |= 0x2020202020202020U << (8 * rest);
+    } else {
+      eight = 0x2020202020202020U;
+      std::memcpy(&eight, bytes + base, rest);
+    }
+    if (!take(eight, base)) return false;
   }
   if (glyphs > static_cast<std::size_t>(kScreenColumns - ConColumn())) return false;
   if (glyphs != 0) ConWritePainted(view, first, glyphs, PaintGlyphs);
@@ -497,6 +514,11 @@ void WriteCodes(const Text& text) {
 
 void WriteCodesLn(const Text& text) {
   WriteCodes(text);
+  ConWriteLn();
+}
+
+void WriteCodesLn(const Text& text, const KnownLead& lead) {
+  if (!DrawInOnePass(text, lead)) WriteCodes(text);
   ConWriteLn();
 }
 

@@ -5,6 +5,8 @@
 // Con* operations and never writes a backquote itself.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/text.h"
 
 namespace vedadudu {
@@ -26,5 +28,19 @@ void WriteCodes(const Text& text);
 
 // WriteCodes(text) and then a line end, also when text ends inside a sequence.
 void WriteCodesLn(const Text& text);
+
+// What the first characters of a text are known to hold, so that they need
+// not be read again: `length` characters of glyphs (none below 32) and
+// complete foreground colour codes, `glyphs` of them glyphs, the last code
+// `colour` (a listed line's "  `2(`0" number "`2) ").
+struct KnownLead {
+  std::size_t length = 0;
+  std::size_t glyphs = 0;
+  int colour = 0;
+};
+
+// WriteCodesLn(text) for a text that starts with `lead`: the same screen,
+// with the lead left unread where the text is drawn in one pass.
+void WriteCodesLn(const Text& text, const KnownLead& lead);
 
 }  // namespace vedadudu

@@ -303,6 +303,14 @@ TEST_F(WriterTest, OnePassDrawingLeavesTheScreenOfTheFullWay) {
       {1, "`2a`3b`4c`5d`6e`7f`8g`9h`0i`!j`@k`#l`$m`%n`bo`r2p"},
       {1, "clears: `c after"},
       {1, "\ttab, \abell, \bback"},
+      // Codes whose characters the writer or the console would act on, and
+      // texts read in words of eight bytes: ends and codes at their edges.
+      {1, "`\rcode of a return, `r\tof a tab, ``2a backquote"},
+      {1, "1234567"},
+      {1, "1234567`2x"},
+      {1, "12345678`"},
+      {1, std::string("abcdefghijklmno\x01", 16)},
+      {1, "abcdefghijklmno\n"},
   };
   for (const bool long_work : {false, true}) {
     for (const Case& c : cases) {
@@ -327,6 +335,49 @@ TEST_F(WriterTest, OnePassDrawingLeavesTheScreenOfTheFullWay) {
       WriteCodes(c.text + "\x1b");
       work.reset();
       EXPECT_EQ(console.Model, one_pass);
+    }
+  }
+}
+
+// A listed line's lead ("  `2(`0" number "`2) ") is not read again: the
+// screen must be the one the whole text makes, whatever follows the lead and
+// whatever the colours before it.
+TEST_F(WriterTest, ALineWithAKnownLeadLeavesTheScreenOfTheWholeText) {
+  const std::vector<std::string> lines = {
+      "C:\\DOORS\\D00001.EXE *",
+      "`2Door `000001 `2of `r1this `%BBS",
+      "",
+      "`",
+      "`c clears",
+      "a tab\tand a return\r",
+      std::string(70, 'w'),   // wraps behind the lead
+      std::string(300, 'x'),  // the whole text is cut at 255 characters
+  };
+  for (const bool long_work : {false, true}) {
+    for (const int number : {7, 12345, -32768}) {
+      for (const std::string& line : lines) {
+        SCOPED_TRACE(line + " " + std::to_string(number) + (long_work ? " (long work)" : ""));
+        ResetProgramState();
+        for (int row = 0; row < 30; ++row) WriteCodesLn("`3filler " + std::to_string(row));
+        ConSetTextAttr(MakeAttribute(colour::kYellow, colour::kBlue, true));
+        Text shown = "  `2(`0" + std::to_string(number) + "`2) ";
+        const KnownLead lead{shown.size(), shown.size() - 6, colour::kGreen};
+        shown += std::string_view(line);
+        const Screen start = console.Model;
+        std::optional<ConLongWork> work;
+        if (long_work) work.emplace();
+        WriteCodesLn(shown, lead);
+        WriteCodesLn(shown, lead);
+        work.reset();
+        const Screen led = console.Model;
+
+        console.Model = start;
+        if (long_work) work.emplace();
+        WriteCodesLn(shown);
+        WriteCodesLn(shown);
+        work.reset();
+        EXPECT_EQ(console.Model, led);
+      }
     }
   }
 }

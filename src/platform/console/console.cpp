@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -28,9 +29,12 @@ std::uint8_t* RowCells(int y) {
 }
 
 void FillCells(std::uint8_t* from, std::uint8_t* to, std::uint8_t attr) {
-  for (std::uint8_t* cell = from; cell != to; cell += 2) {
-    cell[0] = ' ';
-    cell[1] = attr;
+  // Four cells at a time: a row is 20 such stores.
+  const std::uint64_t four = 0x0001000100010001U * (std::uint64_t{attr} << 8 | ' ');
+  for (; to - from >= 8; from += 8) std::memcpy(from, &four, sizeof four);
+  for (; from != to; from += 2) {
+    from[0] = ' ';
+    from[1] = attr;
   }
 }
 
@@ -40,17 +44,23 @@ std::uint8_t* CellsRow(int index) {
 
 void PaintDeferred(int index) {
   DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
-  if (row.Paint == nullptr) return;
-  row.Paint(row.Source.view(), row.Attribute,
-            CellsRow(index) + static_cast<std::size_t>(row.Column - 1) * 2);
+  if (row.Paint == nullptr && !row.Blank) return;
+  std::uint8_t* const cells = CellsRow(index);
+  if (row.Blank) FillCells(cells, cells + kRowBytes, row.BlankAttribute);
+  if (row.Paint != nullptr) {
+    row.Paint(row.Source.view(), row.Attribute,
+              cells + static_cast<std::size_t>(row.Column - 1) * 2);
+  }
   row.Paint = nullptr;
+  row.Blank = false;
   --console.DeferredRows;
 }
 
 void DropDeferred(int index) {
   DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
-  if (row.Paint == nullptr) return;
+  if (row.Paint == nullptr && !row.Blank) return;
   row.Paint = nullptr;
+  row.Blank = false;
   --console.DeferredRows;
 }
 
@@ -73,13 +83,20 @@ void StraightenRows() {
 
 void ScrollUp() {
   if (console.InLongWork) {
-    // The top row becomes the new bottom row: what it was to show is gone.
-    DropDeferred(console.TopRow);
-    console.TopRow = console.TopRow + 1 == kScreenRows ? 0 : console.TopRow + 1;
-  } else {
-    auto& cells = S().cells;
-    std::copy(cells.begin() + kRowBytes, cells.end(), cells.begin());
+    // The top row becomes the new bottom row: what it was to show is gone,
+    // and its blanking waits like a text, as most such rows scroll away
+    // unseen under a long list.
+    const int index = console.TopRow;
+    DropDeferred(index);
+    console.TopRow = index + 1 == kScreenRows ? 0 : index + 1;
+    DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
+    row.Blank = true;
+    row.BlankAttribute = S().attribute;
+    ++console.DeferredRows;
+    return;
   }
+  auto& cells = S().cells;
+  std::copy(cells.begin() + kRowBytes, cells.end(), cells.begin());
   std::uint8_t* const bottom = RowCells(kScreenRows);
   FillCells(bottom, bottom + kRowBytes, S().attribute);
 }
@@ -221,7 +238,11 @@ void ConWrite(std::string_view text) {
 }
 
 void ConWriteLn() {
-  Output([] { Put(kLineEnd); });
+  Output([] {
+    // What Put makes of "\r\n".
+    S().column = 1;
+    LineFeed();
+  });
 }
 
 void ConWritePainted(std::string_view text, std::uint8_t attr, std::size_t glyphs,
@@ -231,13 +252,14 @@ void ConWritePainted(std::string_view text, std::uint8_t attr, std::size_t glyph
     int index = console.TopRow + screen.row - 1;
     if (index >= kScreenRows) index -= kScreenRows;
     if (console.InLongWork) {
-      PaintDeferred(index);  // a row defers one text at a time
       DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
+      // A row defers one text at a time; a blanking still deferred goes first.
+      if (row.Paint != nullptr) PaintDeferred(index);
+      if (!row.Blank) ++console.DeferredRows;
       row.Paint = paint;
       row.Source = text;
       row.Attribute = attr;
       row.Column = screen.column;
-      ++console.DeferredRows;
     } else {
       paint(text, attr, CellsRow(index) + static_cast<std::size_t>(screen.column - 1) * 2);
     }

@@ -50,6 +50,10 @@ struct DeferredCells {
   Text Source;
   std::uint8_t Attribute = 0;
   int Column = 1;
+  // A scroll brought the row in: it is blanked in BlankAttribute before any
+  // text is painted over it, or not at all if it scrolls away first.
+  bool Blank = false;
+  std::uint8_t BlankAttribute = 0;
 };
 
 struct ConsoleState {
@@ -63,7 +67,7 @@ struct ConsoleState {
   bool InLongWork = false;
   // By cells row (not screen row): what is yet to be painted over it.
   std::array<DeferredCells, kScreenRows> Deferred{};
-  int DeferredRows = 0;
+  int DeferredRows = 0;  // rows with a text or a blanking deferred
   // Milliseconds on a steady clock for the draws of long work; none: the
   // system's monotonic clock.
   std::int64_t (*DrawClock)() = nullptr;

@@ -336,7 +336,7 @@ DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
   return OpenHandle(path, access, sharing, false, handle);
 }
 
-DosError Create(std::string_view name, std::uint16_t& handle) {
+DosError Create(std::string_view name, std::uint16_t& handle, bool sync_directory) {
   handle = kNoHandle;
   const HostName host = ResolveDosName(name);
   if (host.status == NameStatus::kPathMissing || host.status == NameStatus::kEmpty) {
@@ -372,7 +372,7 @@ DosError Create(std::string_view name, std::uint16_t& handle) {
                                      /*create=*/true, handle);
   if (result == DosError::kNone) {
     RememberSpelling(host);
-    SyncDirectoryOf(host.path);
+    if (sync_directory) SyncDirectoryOf(host.path);
   }
   return result;
 }
@@ -462,13 +462,13 @@ DosError Close(std::uint16_t handle) {
   return err == 0 ? DosError::kNone : FromErrno(err, DosError::kDiskWrite, path);
 }
 
-DosError Commit(std::uint16_t handle) {
+DosError Commit(std::uint16_t handle, bool sync_directory) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
   const int err = Fs().Sync(file->host.fd());
   // EINVAL: a file that cannot be synced (a device); there is nothing to keep.
   if (err != 0 && err != -EINVAL) return FromErrno(err, DosError::kDiskWrite, file->host_path);
-  SyncDirectoryOf(file->host_path);
+  if (sync_directory) SyncDirectoryOf(file->host_path);
   return DosError::kNone;
 }
 
@@ -538,6 +538,12 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
 DosVersion Version() { return dos_state.Version; }
 
 const HostFailure& LastHostFailure() { return dos_state.Failure; }
-void ClearHostFailure() { dos_state.Failure = HostFailure{}; }
+void ClearHostFailure() {
+  // Runs before every file statement: clearing what is already clear costs nothing.
+  HostFailure& failure = dos_state.Failure;
+  failure.path.clear();
+  failure.reason.clear();
+  failure.file_refused = false;
+}
 
 }  // namespace vedadudu::dos

@@ -108,7 +108,9 @@ DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
 // name already (a file, a symbolic link, a FIFO) is removed first, unless it
 // is a directory or read-only (5) or another open denies reading or writing
 // it (32); the new file is made exclusively, never through a link.
-DosError Create(std::string_view name, std::uint16_t& handle);
+// With `sync_directory` false the directory is not synced afterwards: for a
+// file whose name a later rename makes durable.
+DosError Create(std::string_view name, std::uint16_t& handle, bool sync_directory = true);
 // 42h. `method` 0 from the start, 1 from the current position, 2 from the end.
 // A position beyond what 32 bits hold is 1, never a position cut short.
 DosError Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
@@ -126,8 +128,9 @@ DosError Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t c
                std::uint16_t& count_written);
 // 3Eh. Releases the handle and its sharing markers, whatever the host reports.
 DosError Close(std::uint16_t handle);
-// 68h. Puts the file's data, and its directory entry, on the disk.
-DosError Commit(std::uint16_t handle);
+// 68h. Puts the file's data, and its directory entry (unless
+// `sync_directory` is false), on the disk.
+DosError Commit(std::uint16_t handle, bool sync_directory = true);
 // 41h.
 DosError Delete(std::string_view name);
 // 56h. Fails with 5 when new_name exists.

@@ -120,7 +120,7 @@ DosError DiskOpen(TextRec& f) {
       f.inout_func = TextDeviceRead;
       break;
     case kFmOutput:
-      e = dos::Create(f.name, f.handle);
+      e = dos::Create(f.name, f.handle, !f.copy_to_replace);
       f.inout_func = TextDeviceWrite;
       break;
     default:
@@ -172,13 +172,13 @@ void CloseRecord(TextRec& f) {
     const DosError written = f.inout_func != nullptr ? f.inout_func(f) : DosError::kNone;
     Fail(written, "write", f);
     if (written == DosError::kNone && f.handle != dos::kNoHandle)
-      Fail(dos::Commit(f.handle), "close", f);
+      Fail(dos::Commit(f.handle, !f.copy_to_replace), "close", f);
   }
   if (f.close_func != nullptr) Fail(f.close_func(f), "close", f);
   f.mode = kFmClosed;
 }
 
-void OpenAs(TextRec& f, std::uint16_t mode, std::string_view verb) {
+void OpenAs(TextRec& f, std::uint16_t mode, std::string_view verb, bool copy_to_replace = false) {
   if (Blocked()) return;
   if (f.open_func == nullptr) {
     Fail(DosError::kFileNotAssigned, verb, f);
@@ -186,6 +186,7 @@ void OpenAs(TextRec& f, std::uint16_t mode, std::string_view verb) {
     if (f.mode == kFmInput || f.mode == kFmOutput) CloseRecord(f);
     if (!IoPending()) {
       f.mode = mode;
+      f.copy_to_replace = copy_to_replace;
       f.buf_pos = 0;
       f.buf_end = 0;
       const DosError result = f.open_func(f);
@@ -237,6 +238,20 @@ bool PutBytes(TextRec& f, std::string_view bytes) {
 // one flush and one check.
 void WriteStatement(TextRec& f, std::string_view text, std::string_view line_end) {
   if (Blocked()) return;
+  if (f.mode == kFmOutput && f.inout_func != nullptr && f.buf_pos < f.buf_size &&
+      text.size() + line_end.size() < std::size_t{f.buf_size} - f.buf_pos) {
+    // The whole statement fits in the buffer and leaves it short of full: no
+    // handing over to the device, which the full way below would not do
+    // either.
+    if (!text.empty()) std::memcpy(f.buf_ptr + f.buf_pos, text.data(), text.size());
+    if (!line_end.empty()) {
+      std::memcpy(f.buf_ptr + f.buf_pos + text.size(), line_end.data(), line_end.size());
+    }
+    f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + text.size() + line_end.size());
+    Flush(f, "write");
+    CheckIo();
+    return;
+  }
   if (OpenFor(f, kFmOutput, "write") && PutBytes(f, text) && PutBytes(f, line_end)) {
     Flush(f, "write");
   }
@@ -298,12 +313,14 @@ void TextAssign(TextRec& f, std::string_view name) {
   f.inout_func = nullptr;
   f.flush_func = nullptr;
   f.close_func = nullptr;
+  f.copy_to_replace = false;
   f.name = name;
   CheckIo();
 }
 
 void TextReset(TextRec& f) { OpenAs(f, kFmInput, "open"); }
 void TextRewrite(TextRec& f) { OpenAs(f, kFmOutput, "create"); }
+void TextRewriteCopy(TextRec& f) { OpenAs(f, kFmOutput, "create", /*copy_to_replace=*/true); }
 void TextAppend(TextRec& f) {
   f.end_at_write = false;
   OpenAs(f, kFmInOut, "append");

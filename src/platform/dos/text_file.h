@@ -78,6 +78,10 @@ struct TextRec {
   // The disk device's, for TextAppendWhenWritten: the place where the text
   // goes is still to be found, at the first write.
   bool end_at_write = false;
+  // The disk device's, for TextRewriteCopy: the file is a copy that counts
+  // only once FileReplace puts it in place, which syncs the directory then;
+  // its creation and its close leave the directory to that.
+  bool copy_to_replace = false;
   // The disk device's buffer of kDiskBufferSize bytes, made at its first open.
   std::unique_ptr<std::uint8_t[]> disk_buffer;
   std::array<std::uint8_t, kTextBufferSize> buffer{};
@@ -90,6 +94,11 @@ void TextReset(TextRec& f);
 // Creates the file new for writing (an entry of the name, even a symbolic
 // link, is removed first, never written through).
 void TextRewrite(TextRec& f);
+// TextRewrite for a copy that FileReplace will put in the place of another
+// file: its data is still on the disk when it is closed, but its name is
+// made durable only by FileReplace (a copy left behind by an end before that
+// may be lost with a crash, as it is of no use).
+void TextRewriteCopy(TextRec& f);
 // Opens the existing file for writing at its end. When a Ctrl-Z stands among
 // its last 128 bytes (the whole file when shorter), the file is first cut at
 // the first such Ctrl-Z. No line end is added. When a write to the file
