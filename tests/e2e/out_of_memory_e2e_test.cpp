@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../sanitized_build.h"
 #include "e2e_support.h"
 #include "flow_fixture.h"
 #include "pty_harness.h"
@@ -16,17 +17,7 @@
 namespace vedadudu::e2e {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using test::kSanitized;
 
 constexpr std::string_view kMessage = "vedadudu: Runtime error 203 (out of memory).";
 constexpr int kOutOfMemory = 203;

@@ -9,20 +9,12 @@
 #include <new>
 #include <stdexcept>
 
+#include "sanitized_build.h"
+
 namespace vedadudu {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using test::kSanitized;
 
 constexpr const char* kMessage = "Runtime error 203 \\(out of memory\\)";
 
