@@ -389,12 +389,6 @@ Text TextReadLn(TextRec& f) {
   return line;
 }
 
-std::string TextReadLnWhole(TextRec& f) {
-  std::string line;
-  ReadLine(f, line);
-  return line;
-}
-
 void TextReadLnWhole(TextRec& f, std::string& line) {
   line.clear();
   ReadLine(f, line);

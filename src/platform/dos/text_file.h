@@ -123,11 +123,9 @@ void TextAppendWhenWritten(TextRec& f);
 // LF. Ctrl-Z ends the text. At most 255 characters are kept, the rest of the
 // line is skipped. At the end of the text: the empty text, no error.
 Text TextReadLn(TextRec& f);
-// TextReadLn, keeping the whole line however long, for a line that is to be
-// copied as it is.
-std::string TextReadLnWhole(TextRec& f);
-// The same into `line`, whose storage is used again: for a loop over a long
-// file, which then allocates nothing per line.
+// TextReadLn, keeping the whole line however long (for a line that is to be
+// copied as it is), into `line`, whose storage is used again: a loop over a
+// long file then allocates nothing per line.
 void TextReadLnWhole(TextRec& f, std::string& line);
 // True when nothing but the end of the file or a Ctrl-Z remains to be read.
 bool TextEof(TextRec& f);
