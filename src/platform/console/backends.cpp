@@ -1,9 +1,7 @@
 #include "platform/console/backends.h"
 
-#include <langinfo.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 
 #include "platform/console/glyph_set.h"
@@ -27,14 +25,13 @@ std::unique_ptr<ProgramConsole> OpenProgramConsole() {
   const bool input_is_terminal = isatty(STDIN_FILENO) == 1;
   const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
   if (input_is_terminal && output_is_terminal) {
-    // The terminal is sent glyphs in the character set of the locale.
-    std::setlocale(LC_CTYPE, "");
     TerminfoReading terminfo = ReadTerminfo(STDOUT_FILENO);
     if (!terminfo.description) {
       Say(terminfo.refusal);
       return nullptr;
     }
-    terminfo.description->caps.glyphs = GlyphSet::ForCharset(nl_langinfo(CODESET));
+    // The terminal is sent glyphs in the character set of the locale.
+    terminfo.description->caps.glyphs = GlyphSet::ForCharset(LocaleCharset());
     if (auto session =
             TerminalSession::Start(STDIN_FILENO, STDOUT_FILENO, *std::move(terminfo.description))) {
       return std::make_unique<TerminalBackend>(std::move(session));

@@ -1,9 +1,12 @@
 #include "platform/console/glyph_set.h"
 
 #include <iconv.h>
+#include <langinfo.h>
 
 #include <cctype>
+#include <clocale>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 
 #include "platform/console/cp437.h"
@@ -42,6 +45,8 @@ bool IsUtf8Name(std::string_view codeset) {
   return plain == "utf8";
 }
 
+constexpr std::string_view kCLocaleCharset = "ANSI_X3.4-1968";
+
 // Whether a terminal of an 8-bit set takes the bytes as a glyph and nothing
 // else: no C0 or C1 control, no DEL.
 bool OnlyGraphic(std::string_view bytes) {
@@ -78,6 +83,14 @@ GlyphSet GlyphSet::ForCharset(std::string_view codeset) {
   GlyphSet set;
   if (IsUtf8Name(codeset)) return set;
   set.utf8_ = false;
+  if (codeset == kCLocaleCharset) {
+    // ASCII has none of the glyphs beyond it: no converter needs loading.
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      set.Set(byte, std::string(1, b >= ' ' && b < 0x7F ? static_cast<char>(b) : Cp437Ascii(byte)));
+    }
+    return set;
+  }
   const std::string name(codeset);
   const iconv_t cd = iconv_open(name.c_str(), "UTF-8");
   // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's failure value
@@ -100,6 +113,31 @@ GlyphSet GlyphSet::ForCharset(std::string_view codeset) {
 void GlyphSet::Set(std::uint8_t byte, std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) glyphs_[byte][i] = bytes[i];
   lengths_[byte] = static_cast<std::uint8_t>(bytes.size());
+}
+
+std::optional<std::string> CharsetOfLocaleName(std::string_view name) {
+  if (name.empty() || name == "C" || name == "POSIX") return std::string(kCLocaleCharset);
+  // language[_territory][.codeset][@modifier]
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  if (IsUtf8Name(codeset)) return "UTF-8";
+  return std::nullopt;
+}
+
+std::string LocaleCharset() {
+  std::string_view name;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (std::optional<std::string> charset = CharsetOfLocaleName(name)) return *std::move(charset);
+  std::setlocale(LC_CTYPE, "");
+  return nl_langinfo(CODESET);
 }
 
 char Cp437Ascii(std::uint8_t byte) { return kAscii[byte]; }

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vedadudu {
@@ -35,6 +37,19 @@ class GlyphSet {
   std::array<std::uint8_t, 256> lengths_{};
   bool utf8_ = true;
 };
+
+// The character set of a locale, from its name alone where the name tells
+// it: "UTF-8" for a name whose codeset is UTF-8 in any spelling (C.UTF-8,
+// en_US.utf8), the C locale's "ANSI_X3.4-1968" for C, POSIX or no name.
+// Nothing for any other name: its set is the locale's own to say.
+[[nodiscard]] std::optional<std::string> CharsetOfLocaleName(std::string_view name);
+
+// The character set of the locale the environment picks for characters
+// (LC_ALL, then LC_CTYPE, then LANG, the first that is set and not empty).
+// The locale's files are loaded only when the name does not tell the set:
+// they cost more than the rest of the start together, and a UTF-8 name is
+// the terminal's UTF-8 even where that locale is not installed.
+[[nodiscard]] std::string LocaleCharset();
 
 // The ASCII character that looks most like a CP437 byte's glyph: the letter
 // without its accent, `v` for the check mark, `#` for the blocks, `+`, `-`

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/console/cp437.h"
 
@@ -63,6 +67,72 @@ TEST(GlyphSetTest, EightBitSetsGetTheirOwnGlyphsAndAsciiForTheRest) {
                               "EUC-JP", "ISO-2022-JP", "NO-SUCH-CHARSET"}) {
     ExpectOnlyGraphicBytes(GlyphSet::ForCharset(codeset), codeset);
   }
+}
+
+TEST(GlyphSetTest, TheCLocalesSetIsAsIconvMakesAscii) {
+  const GlyphSet c_locale = GlyphSet::ForCharset("ANSI_X3.4-1968");
+  const GlyphSet ascii = GlyphSet::ForCharset("US-ASCII");  // the same set through iconv
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(c_locale.Of(static_cast<std::uint8_t>(b)), ascii.Of(static_cast<std::uint8_t>(b)))
+        << b;
+  }
+}
+
+TEST(GlyphSetTest, ALocaleNameTellsItsSetOnlyWhereItSaysUtf8OrIsC) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"", "ANSI_X3.4-1968"},
+      {"C", "ANSI_X3.4-1968"},
+      {"POSIX", "ANSI_X3.4-1968"},
+      {"C.UTF-8", "UTF-8"},
+      {"en_US.UTF-8", "UTF-8"},
+      {"de_DE.utf8", "UTF-8"},
+      {"sr_RS.UTF-8@latin", "UTF-8"},
+      {"en_US", std::nullopt},  // ISO 8859-1 where it is installed
+      {"en_US.ISO-8859-1", std::nullopt},
+      {"ru_RU.KOI8-R", std::nullopt},
+      {"de_DE@euro", std::nullopt},
+      {"C.UTF-16", std::nullopt},
+  };
+  for (const auto& [name, charset] : cases) EXPECT_EQ(CharsetOfLocaleName(name), charset) << name;
+}
+
+TEST(GlyphSetTest, TheLocaleComesFromLcAllThenLcCtypeThenLang) {
+  struct Case {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    const char* charset;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, "ANSI_X3.4-1968"},
+      {nullptr, nullptr, "en_US.UTF-8", "UTF-8"},
+      {nullptr, "C", "en_US.UTF-8", "ANSI_X3.4-1968"},
+      {"C.UTF-8", "C", "C", "UTF-8"},
+      {"", "", "C.UTF-8", "UTF-8"},                              // an empty variable is not set
+      {"xx_NOT_INSTALLED", nullptr, nullptr, "ANSI_X3.4-1968"},  // the C locale stays
+  };
+  std::optional<std::string> saved[3];
+  const char* const variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (int i = 0; i < 3; ++i) {
+    if (const char* value = std::getenv(variables[i])) saved[i] = value;
+  }
+  const auto put = [](const char* variable, const char* value) {
+    if (value == nullptr) {
+      unsetenv(variable);
+    } else {
+      setenv(variable, value, 1);
+    }
+  };
+  for (const Case& c : cases) {
+    put("LC_ALL", c.lc_all);
+    put("LC_CTYPE", c.lc_ctype);
+    put("LANG", c.lang);
+    EXPECT_EQ(LocaleCharset(), c.charset)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+  for (int i = 0; i < 3; ++i) put(variables[i], saved[i] ? saved[i]->c_str() : nullptr);
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(GlyphSetTest, AsciiLookAlikesArePrintableAscii) {
