@@ -1,12 +1,10 @@
 #include "platform/console/terminal_session.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <term.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,13 +12,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
-// term.h names every capability as a macro; these collide with ordinary words.
-#undef bell
-#undef clear_screen
-#undef columns
-#undef lines
 
 #include "platform/console/padding.h"
+#include "platform/console/terminfo.h"
 #include "platform/signals.h"
 
 namespace vedadudu {
@@ -48,11 +42,8 @@ bool XtermCompatible(std::string_view term) {
 // The string as terminfo holds it: the keys (which the terminal sends, so
 // they have no padding), a string with parameters still to be filled in, or
 // only whether the terminal has it.
-std::string TerminfoRaw(const char* name) {
-  const char* s = tigetstr(name);
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): terminfo's own "not a string" value
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+std::string TerminfoRaw(const TerminfoEntry& entry, std::string_view name) {
+  return std::string(entry.String(name).value_or(std::string_view()));
 }
 
 // Speeds in bits per second, for the padding rules.
@@ -68,26 +59,27 @@ int BitsPerSecond(speed_t speed) {
   return 0;
 }
 
-PaddingRules ReadPaddingRules(int fd) {
+PaddingRules ReadPaddingRules(const TerminfoEntry& entry, int fd) {
   PaddingRules rules;
-  rules.has_xon_xoff = tigetflag("xon") > 0;
-  rules.padding_speed = std::max(tigetnum("pb"), 0);
-  rules.cannot_pad = tigetflag("npc") > 0;
-  if (const std::string pad = TerminfoRaw("pad"); !pad.empty()) rules.pad_byte = pad[0];
+  rules.has_xon_xoff = entry.Flag("xon");
+  rules.padding_speed = std::max(entry.Number("pb"), 0);
+  rules.cannot_pad = entry.Flag("npc");
+  if (const std::string pad = TerminfoRaw(entry, "pad"); !pad.empty()) rules.pad_byte = pad[0];
   termios modes{};
   if (tcgetattr(fd, &modes) == 0) rules.line_speed = BitsPerSecond(cfgetospeed(&modes));
   return rules;
 }
 
 // A string the program sends, with its padding as the terminal needs it.
-std::string TerminfoString(const char* name, const PaddingRules& rules) {
-  return ApplyPadding(TerminfoRaw(name), rules);
+std::string TerminfoString(const TerminfoEntry& entry, std::string_view name,
+                           const PaddingRules& rules) {
+  return ApplyPadding(TerminfoRaw(entry, name), rules);
 }
 
 std::string TerminfoShape(const std::string& set_shape, int shape, const PaddingRules& rules) {
   if (set_shape.empty()) return {};
-  const char* s = tiparm(set_shape.c_str(), shape);
-  return s == nullptr ? std::string() : ApplyPadding(s, rules);
+  const TerminfoParameter parameters[] = {{shape, std::nullopt}};
+  return ApplyPadding(ExpandTerminfo(set_shape, parameters), rules);
 }
 
 constexpr std::string_view kWhatToDo =
@@ -154,48 +146,54 @@ TerminfoReading ReadTerminfo(int fd) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return {std::nullopt, Refusal("TERM is not set")};
   const std::string named = "TERM=" + std::string(term);
-  int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) {
-    if (error == -1) return {std::nullopt, Refusal("no terminfo database was found for " + named)};
-    if (error == 1) return {std::nullopt, Refusal(named + " is a printing terminal")};
+  const std::vector<std::string> directories = TerminfoDirectories(TerminfoPlacesOfThisProcess());
+  const TerminfoSearch search = FindTerminfoEntry(term, directories);
+  if (!search.entry) {
+    if (!search.database_exists) {
+      return {std::nullopt, Refusal("no terminfo database was found for " + named)};
+    }
     return {std::nullopt, Refusal(named + " is not in the terminfo database")};
   }
-  const PaddingRules rules = ReadPaddingRules(fd);
+  const TerminfoEntry& entry = *search.entry;
+  // A generic entry (gn: "network", "unknown") stands for no terminal in
+  // particular, which is no better than none.
+  if (entry.Flag("gn")) return {std::nullopt, Refusal(named + " is not in the terminfo database")};
+  if (entry.Flag("hc")) return {std::nullopt, Refusal(named + " is a printing terminal")};
+  const PaddingRules rules = ReadPaddingRules(entry, fd);
   TerminalDescription d;
-  const bool can_address = !TerminfoRaw("cup").empty();
+  const bool can_address = !TerminfoRaw(entry, "cup").empty();
   TerminalCaps& caps = d.caps;
-  caps.colours = std::max(tigetnum("colors"), 0);
-  caps.has_bold = !TerminfoRaw("bold").empty();
-  caps.has_reverse = !TerminfoRaw("rev").empty();
-  caps.has_blink = !TerminfoRaw("blink").empty();
-  caps.back_colour_erase = tigetflag("bce") > 0;
-  caps.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-  caps.clear_screen = TerminfoString("clear", rules);
+  caps.colours = std::max(entry.Number("colors"), 0);
+  caps.has_bold = !TerminfoRaw(entry, "bold").empty();
+  caps.has_reverse = !TerminfoRaw(entry, "rev").empty();
+  caps.has_blink = !TerminfoRaw(entry, "blink").empty();
+  caps.back_colour_erase = entry.Flag("bce");
+  caps.last_cell_scrolls = entry.Flag("am") && !entry.Flag("xenl");
+  caps.clear_screen = TerminfoString(entry, "clear", rules);
   if (caps.clear_screen.empty()) caps.clear_screen = "\x1b[H\x1b[2J";
-  caps.hide_cursor = TerminfoString("civis", rules);
-  caps.show_cursor = TerminfoString("cnorm", rules);
-  caps.very_visible_cursor = TerminfoString("cvvis", rules);
-  caps.reset_attributes = TerminfoString("sgr0", rules);
+  caps.hide_cursor = TerminfoString(entry, "civis", rules);
+  caps.show_cursor = TerminfoString(entry, "cnorm", rules);
+  caps.very_visible_cursor = TerminfoString(entry, "cvvis", rules);
+  caps.reset_attributes = TerminfoString(entry, "sgr0", rules);
   if (caps.reset_attributes.empty()) caps.reset_attributes = "\x1b[m";
-  std::string set_shape = TerminfoRaw("Ss");
+  std::string set_shape = TerminfoRaw(entry, "Ss");
   if (set_shape.empty() && XtermCompatible(term)) set_shape = "\x1b[%p1%d q";
   caps.line_cursor = TerminfoShape(set_shape, kBlinkingUnderline, rules);
   caps.block_cursor = TerminfoShape(set_shape, kBlinkingBlock, rules);
   if (!set_shape.empty()) {
-    caps.reset_cursor_shape = TerminfoString("Se", rules);
+    caps.reset_cursor_shape = TerminfoString(entry, "Se", rules);
     if (caps.reset_cursor_shape.empty()) caps.reset_cursor_shape = "\x1b[0 q";
   }
-  d.enter_full_screen = TerminfoString("smcup", rules);
-  d.leave_full_screen = TerminfoString("rmcup", rules);
-  d.keypad_on = TerminfoString("smkx", rules);
-  d.keypad_off = TerminfoString("rmkx", rules);
-  if (std::string bel = TerminfoString("bel", rules); !bel.empty()) d.bell = bel;
+  d.enter_full_screen = TerminfoString(entry, "smcup", rules);
+  d.leave_full_screen = TerminfoString(entry, "rmcup", rules);
+  d.keypad_on = TerminfoString(entry, "smkx", rules);
+  d.keypad_off = TerminfoString(entry, "rmkx", rules);
+  if (std::string bel = TerminfoString(entry, "bel", rules); !bel.empty()) d.bell = bel;
   for (const TerminfoKey& k : TerminfoKeys()) {
-    if (std::string bytes = TerminfoRaw(k.name); !bytes.empty()) {
+    if (std::string bytes = TerminfoRaw(entry, k.name); !bytes.empty()) {
       d.keys.push_back({std::move(bytes), k.key});
     }
   }
-  del_curterm(cur_term);
   if (!can_address) {
     return {std::nullopt, Refusal(named + " cannot move the cursor")};
   }
