@@ -67,13 +67,22 @@ int NumberAt(std::string_view b, std::size_t at, bool wide) {
 
 std::size_t Even(std::size_t at) { return at + (at & 1U); }
 
-// Whether a string starts at `offset` of the table at [table, table + size)
-// and ends there with its NUL. The table lies within `b`.
-bool StringWithin(std::string_view b, std::size_t table, std::size_t size, int offset) {
-  if (offset < 0 || static_cast<std::size_t>(offset) >= size) return false;
-  const auto start = static_cast<std::size_t>(offset);
-  return std::memchr(b.data() + table + start, '\0', size - start) != nullptr;
-}
+// A string table within the entry's bytes: a string may start at any offset
+// before its last NUL, and then ends within it.
+class StringTable {
+ public:
+  StringTable(std::string_view b, std::size_t at, std::size_t size) {
+    const std::string_view table = b.substr(at, size);
+    const std::size_t last_nul = table.rfind('\0');
+    strings_end_ = last_nul == std::string_view::npos ? 0 : last_nul + 1;
+  }
+  [[nodiscard]] bool Holds(int offset) const {
+    return offset >= 0 && static_cast<std::size_t>(offset) < strings_end_;
+  }
+
+ private:
+  std::size_t strings_end_;
+};
 
 // An open descriptor that closes itself.
 class ReadOnlyFile {
@@ -88,7 +97,7 @@ class ReadOnlyFile {
 
   // The whole file up to `limit` bytes; none unless it is a regular file
   // that could be read.
-  std::optional<std::string> ReadUpTo(std::size_t limit) const {
+  [[nodiscard]] std::optional<std::string> ReadUpTo(std::size_t limit) const {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     // As long as the file, so that one read takes it all.
@@ -131,6 +140,8 @@ bool CanBeLookedUp(std::string_view name) {
 std::optional<TerminfoEntry> TerminfoEntry::Parse(std::string bytes) {
   TerminfoEntry e;
   e.bytes_ = std::move(bytes);
+  // The format's offsets cannot reach further (each offset then fits 16 bits).
+  if (e.bytes_.size() > kLongestEntry) e.bytes_.resize(kLongestEntry);
   const std::string_view b = e.bytes_;
   if (b.size() < kHeaderSize) return std::nullopt;
   const int magic = Short(b, 0);
@@ -153,12 +164,10 @@ std::optional<TerminfoEntry> TerminfoEntry::Parse(std::string bytes) {
   e.table_at_ = e.strings_at_ + static_cast<std::size_t>(e.string_count_) * 2;
   const std::size_t table_end = e.table_at_ + static_cast<std::size_t>(table_size);
   if (table_end > b.size()) return std::nullopt;
+  const StringTable table(b, e.table_at_, static_cast<std::size_t>(table_size));
   for (int i = 0; i < e.string_count_; ++i) {
     const int offset = Short(b, e.strings_at_ + static_cast<std::size_t>(i) * 2);
-    if (offset >= 0 &&
-        !StringWithin(b, e.table_at_, static_cast<std::size_t>(table_size), offset)) {
-      return std::nullopt;
-    }
+    if (offset >= 0 && !table.Holds(offset)) return std::nullopt;
   }
 
   // The extended section, where there is one: its header, flags, numbers,
@@ -181,24 +190,26 @@ std::optional<TerminfoEntry> TerminfoEntry::Parse(std::string bytes) {
   const std::size_t table_at = names_at + static_cast<std::size_t>(name_count) * 2;
   const auto table_bytes = static_cast<std::size_t>(extended_table_size);
   if (table_at + table_bytes > b.size()) return std::nullopt;
+  const StringTable values(b, table_at, table_bytes);
   std::size_t names_base = 0;  // where the names start: after the last value
   for (int i = 0; i < counts[2]; ++i) {
     const int offset = Short(b, values_at + static_cast<std::size_t>(i) * 2);
     if (offset < 0) continue;
-    if (!StringWithin(b, table_at, table_bytes, offset)) return std::nullopt;
+    if (!values.Holds(offset)) return std::nullopt;
     const std::size_t end =
         static_cast<std::size_t>(offset) + std::strlen(b.data() + table_at + offset) + 1;
     names_base = std::max(names_base, end);
   }
+  const StringTable names(b, table_at + names_base, table_bytes - names_base);
   int n = 0;
   for (int kind = 0; kind < 3; ++kind) {
-    e.extended_[kind].reserve(static_cast<std::size_t>(counts[kind]));
+    e.extended_[static_cast<std::size_t>(kind)].reserve(static_cast<std::size_t>(counts[kind]));
     for (int i = 0; i < counts[kind]; ++i, ++n) {
       const int offset = Short(b, names_at + static_cast<std::size_t>(n) * 2);
-      if (offset < 0 || !StringWithin(b, table_at + names_base, table_bytes - names_base, offset)) {
-        return std::nullopt;
-      }
-      Extended x{table_at + names_base + static_cast<std::size_t>(offset), kAbsent};
+      if (!names.Holds(offset)) return std::nullopt;
+      const std::size_t name_at = table_at + names_base + static_cast<std::size_t>(offset);
+      Extended x{static_cast<std::uint16_t>(name_at),
+                 static_cast<std::uint16_t>(std::strlen(b.data() + name_at)), kAbsent};
       const auto index = static_cast<std::size_t>(i);
       if (kind == 0) {
         x.value = static_cast<unsigned char>(b[flags_at + index]) == 1 ? 1 : 0;
@@ -208,7 +219,7 @@ std::optional<TerminfoEntry> TerminfoEntry::Parse(std::string bytes) {
         const int value = Short(b, values_at + index * 2);
         x.value = value < 0 ? value : static_cast<int>(table_at) + value;
       }
-      e.extended_[kind].push_back(x);
+      e.extended_[static_cast<std::size_t>(kind)].push_back(x);
     }
   }
   return e;
@@ -235,8 +246,11 @@ int TerminfoEntry::Standard(Kind kind, int index) const {
 }
 
 const TerminfoEntry::Extended* TerminfoEntry::FindExtended(Kind kind, std::string_view name) const {
-  for (const Extended& x : extended_[static_cast<int>(kind)]) {
-    if (std::string_view(bytes_.data() + x.name_at) == name) return &x;
+  for (const Extended& x : extended_[static_cast<std::size_t>(kind)]) {
+    if (x.name_size == name.size() &&
+        name == std::string_view(bytes_.data() + x.name_at, x.name_size)) {
+      return &x;
+    }
   }
   return nullptr;
 }

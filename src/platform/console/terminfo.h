@@ -7,6 +7,7 @@
 // directory before it reads a byte.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,9 +24,9 @@ class TerminfoEntry {
   // The largest entry the format allows; a longer file is read this far.
   static constexpr std::size_t kLongestEntry = 32768;
 
-  // The entry in `bytes`, or none when they are not a valid entry: a wrong
-  // magic number, a count or an offset beyond the data, a string without
-  // its end.
+  // The entry in the first kLongestEntry bytes of `bytes`, or none when
+  // they are not a valid entry: a wrong magic number, a count or an offset
+  // beyond the data, a string without its end.
   static std::optional<TerminfoEntry> Parse(std::string bytes);
 
   // The capabilities by their terminfo names ("xon", "colors", "cup", "Ss").
@@ -38,8 +39,9 @@ class TerminfoEntry {
 
  private:
   struct Extended {
-    std::size_t name_at;  // the name's offset into bytes_
-    int value;            // a flag's 0 or 1, a number, or a string's offset into bytes_
+    std::uint16_t name_at;    // the name's offset into bytes_
+    std::uint16_t name_size;  // and its length
+    int value;                // a flag's 0 or 1, a number, or a string's offset into bytes_
   };
   enum class Kind : std::uint8_t { kFlag, kNumber, kString };
 
@@ -59,8 +61,8 @@ class TerminfoEntry {
   int number_count_ = 0;
   std::size_t strings_at_ = 0;  // the offsets
   int string_count_ = 0;
-  std::size_t table_at_ = 0;  // the string table
-  std::vector<Extended> extended_[3];
+  std::size_t table_at_ = 0;                       // the string table
+  std::array<std::vector<Extended>, 3> extended_;  // by Kind
 };
 
 // Where entries are looked for. Unset variables are null.
