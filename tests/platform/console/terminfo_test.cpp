@@ -399,10 +399,13 @@ class TerminfoSearchTest : public ::testing::Test {
     fs::create_directories(path.parent_path());
     test::WriteFile(path, bytes);
   }
-  std::string At(const std::string& relative) const { return (tmp.path() / relative).string(); }
+  [[nodiscard]] std::string At(const std::string& relative) const {
+    return (tmp.path() / relative).string();
+  }
 
   // Which entry a search with `places` finds: its mark, or "" for none.
-  std::string Found(const TerminfoPlaces& places, const std::string& name = "xterm") const {
+  [[nodiscard]] std::string Found(const TerminfoPlaces& places,
+                                  const std::string& name = "xterm") const {
     const TerminfoSearch search = FindTerminfoEntry(name, TerminfoDirectories(places));
     if (!search.entry) return "";
     return std::string(search.entry->String("bel").value_or("?"));
@@ -582,8 +585,8 @@ std::string Libtinfo(const std::string& s, const std::array<int, 9>& p) {
 }
 
 std::string OursWith(const std::string& s, const std::array<int, 9>& p) {
-  std::vector<TerminfoParameter> parameters;
-  for (const int n : p) parameters.push_back({n, std::nullopt});
+  std::array<TerminfoParameter, 9> parameters{};
+  for (std::size_t i = 0; i < p.size(); ++i) parameters[i].number = p[i];
   return ExpandTerminfo(s, parameters);
 }
 
@@ -633,7 +636,11 @@ TEST(TerminfoExpandTest, TheLanguageAsTiparmHasIt) {
   const std::optional<Installed> xterm = FindInstalled("xterm");
   ASSERT_TRUE(xterm.has_value());
   const LibtinfoEntry theirs("xterm", xterm->directory);
-  const char* const cases[] = {
+  // 22 pushes onto a stack that holds 20.
+  std::string overflow;
+  for (int i = 1; i <= 22; ++i) overflow += "%{" + std::to_string(i) + "}";
+  overflow += "%d%d";
+  const std::string cases[] = {
       "\x1b[%i%p1%d;%p2%dH",
       "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m",
       "\x1b[%p1%d q",
@@ -651,11 +658,10 @@ TEST(TerminfoExpandTest, TheLanguageAsTiparmHasIt) {
       "%?%p1%{1}%=%tone%e%p1%{2}%=%ttwo%e%p1%{3}%=%tthree%eother%;",
       "%?%p3%tyes%;%?%p3%!%tno%;",
       "100%%",
-      "%{1}%{2}%{3}%{4}%{5}%{6}%{7}%{8}%{9}%{10}%{11}%{12}%{13}%{14}%{15}%{16}%{17}%{18}%{19}%{20}"
-      "%{21}%{22}%d%d",
+      overflow,
       "%p1%20d|%p1%.12d|",
   };
-  for (const char* c : cases) {
+  for (const std::string& c : cases) {
     for (const auto& p : kParameterSets) {
       EXPECT_EQ(OursWith(c, p), Libtinfo(c, p)) << c;
     }
