@@ -386,17 +386,20 @@ def copy_floor(original, directory):
     return time.perf_counter() - start
 
 
-def measure_rewrites(rewrite_tool, program, source, root, lines, runs):
+def measure_rewrites(rewrite_tool, program, source, root, lines, runs, against=None):
     """Medians, in turns, of the real program's rewrite of a list of `lines`
-    lines, the durable awk and the copy floor; for the list also the longest
-    silence, the bytes and the frames of the program's uninstall."""
+    lines, the durable awk and the copy floor (and another build of the
+    program, `against`); for the list also the longest silence, the bytes
+    and the frames of the program's uninstall."""
     work = os.path.join(root, f"rewrite{lines}")
     addon, lord = fresh_demo(work, source, program)
+    if against:
+        other_addon, other_lord = fresh_demo(os.path.join(root, f"against{lines}"), source, against)
     made = os.path.join(work, "made")
     subprocess.run([rewrite_tool, "make", made, str(lines)], check=True)
     original = os.path.join(work, "original.dat")
     shutil.copyfile(os.path.join(made, "3RDPARTY.DAT"), original)
-    ours, awk, floor, uninstalls = [], [], [], []
+    ours, awk, floor, uninstalls, others = [], [], [], [], []
     tries = 0
     while len(ours) < runs and tries < 3 * runs:
         tries += 1
@@ -407,6 +410,11 @@ def measure_rewrites(rewrite_tool, program, source, root, lines, runs):
         ours.append(result[0])
         awk.append(durable_awk(original, work))
         floor.append(copy_floor(original, work))
+        if against:
+            other = None
+            while other is None:
+                other = measure_uninstall(other_addon, other_lord, original)
+            others.append(other[0])
     with open(os.path.join(lord, "3RDPARTY.DAT"), "rb") as a, \
             open(os.path.join(work, "awk.out"), "rb") as b:
         if a.read() != b.read():
@@ -416,6 +424,7 @@ def measure_rewrites(rewrite_tool, program, source, root, lines, runs):
         "floor": statistics.median(floor),
         "gap": max(u[1] for u in uninstalls), "bytes": statistics.median(u[2] for u in uninstalls),
         "frames": statistics.median(u[3] for u in uninstalls),
+        "against": statistics.median(others) if others else None,
     }
 
 
@@ -468,6 +477,8 @@ def main():
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--start-only", action="store_true",
                         help="only the start to the drawn menu, beside the floor")
+    parser.add_argument("--rewrite-only", action="store_true",
+                        help="only the rewrites of --lines, beside awk and the copy floor")
     parser.add_argument("--against", metavar="PROGRAM",
                         help="another build of vedadudu, started in turns with --program and "
                              "the floor (an A/B of the start-up)")
@@ -500,7 +511,7 @@ def main():
             against_argv = [os.path.join(against_addon, "vedadudu")]
         # Taken in turns, so that a change in the machine's load meets all.
         menu, dialog, floors, against = [], [], [], []
-        for _ in range(args.runs):
+        for _ in range(0 if args.rewrite_only else args.runs):
             menu.append(measure_menu(ours_argv, b"q"))
             floors.append(measure_floor(floor_program))
             if against_argv:
@@ -514,6 +525,11 @@ def main():
         def ms(x):
             return "n/a" if x is None else f"{x * 1e3:.1f} ms"
 
+        if args.rewrite_only:
+            figures = measure_all_rewrites(args, rewrite, program, source, root, row)
+            print_rows(rows, args.runs)
+            print_growth(args, figures)
+            return
         our_time, their_time = median(menu, 0), median(dialog, 0)
         row("start to menu drawn", ms(our_time), ms(their_time), "<= half of dialog's",
             None if their_time is None else our_time <= their_time / 2)
@@ -569,27 +585,41 @@ def main():
         row("whole install: CPU / wall", f"{cpu * 1e3:.1f} / {wall * 1e3:.0f} ms = "
             f"{cpu / wall * 100:.2f} %", "", "< 5 %", cpu / wall < 0.05)
 
-        sizes = [int(n) for n in args.lines.split(",")]
-        figures = {}
-        for lines in sizes:
-            runs = args.runs if lines <= 100_000 else max(5, args.runs // 3)
-            figures[lines] = measure_rewrites(rewrite, program, source, root, lines, runs)
-        for lines, f in figures.items():
-            judged = lines >= 100_000
-            row(f"rewrite of {lines:,} lines (awk+sync+mv)", ms(f["ours"]), ms(f["awk"]),
-                "< awk's" if judged else "", f["ours"] < f["awk"] if judged else None)
-            row("  copy floor (dd fsync + mv); ours / floor", f"{f['ours'] / f['floor']:.2f} x",
-                ms(f["floor"]), "<= 1.5 x" if judged else "",
-                f["ours"] <= 1.5 * f["floor"] if judged else None)
-        longest = figures[max(sizes)]
-        row(f"uninstall of {max(sizes):,} lines: longest silence", ms(longest["gap"]), "",
-            "<= 150 ms", longest["gap"] <= 0.150)
-        row("  bytes sent, 'u' to <MORE>", f"{longest['bytes']:.0f}", "", "", None)
-        per_second = longest["frames"] / longest["ours"] if longest["ours"] > 0 else 0
-        row("  frames drawn during the rewrite", f"{longest['frames']:.0f} "
-            f"({per_second:.1f} a second)", "", "<= 20 a second", per_second <= 20.5)
+        figures = measure_all_rewrites(args, rewrite, program, source, root, row)
 
     print_rows(rows, args.runs)
+    print_growth(args, figures)
+
+
+def measure_all_rewrites(args, rewrite, program, source, root, row):
+    sizes = [int(n) for n in args.lines.split(",")]
+    figures = {}
+    for lines in sizes:
+        runs = args.runs if lines <= 100_000 else max(5, args.runs // 3)
+        figures[lines] = measure_rewrites(rewrite, program, source, root, lines, runs,
+                                          os.path.abspath(args.against) if args.against else None)
+    for lines, f in figures.items():
+        judged = lines >= 100_000
+        row(f"rewrite of {lines:,} lines (awk+sync+mv)", f"{f['ours'] * 1e3:.1f} ms",
+            f"{f['awk'] * 1e3:.1f} ms", "< awk's" if judged else "",
+            f["ours"] < f["awk"] if judged else None)
+        row("  copy floor (dd fsync + mv); ours / floor", f"{f['ours'] / f['floor']:.2f} x",
+            f"{f['floor'] * 1e3:.1f} ms", "<= 1.5 x" if judged else "",
+            f["ours"] <= 1.5 * f["floor"] if judged else None)
+        if f["against"] is not None:
+            row("  --against; its / floor", f"{f['against'] * 1e3:.1f} ms",
+                f"{f['against'] / f['floor']:.2f} x", "", None)
+    longest = figures[max(sizes)]
+    row(f"uninstall of {max(sizes):,} lines: longest silence", f"{longest['gap'] * 1e3:.1f} ms",
+        "", "<= 150 ms", longest["gap"] <= 0.150)
+    row("  bytes sent, 'u' to <MORE>", f"{longest['bytes']:.0f}", "", "", None)
+    per_second = longest["frames"] / longest["ours"] if longest["ours"] > 0 else 0
+    row("  frames drawn during the rewrite", f"{longest['frames']:.0f} "
+        f"({per_second:.1f} a second)", "", "<= 20 a second", per_second <= 20.5)
+    return figures
+
+
+def print_growth(args, figures):
     print()
     print("Growth of the rewrite with the lines (ms, medians):")
     print(f"{'lines':>10}  {'vedadudu':>9}  {'awk+sync+mv':>11}  {'dd+fsync+mv':>11}")
@@ -597,6 +627,8 @@ def main():
         print(f"{lines:>10,}  {f['ours'] * 1e3:>9.2f}  {f['awk'] * 1e3:>11.2f}  "
               f"{f['floor'] * 1e3:>11.2f}")
     xs = list(figures)
+    if len(xs) < 2:
+        return
     plot(args.plot, xs, {
         "vedadudu": ((200, 40, 40), [figures[n]["ours"] * 1e3 for n in xs]),
         "awk + sync + mv": ((40, 90, 200), [figures[n]["awk"] * 1e3 for n in xs]),
