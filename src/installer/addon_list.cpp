@@ -21,15 +21,34 @@ namespace {
 
 constexpr std::int32_t kAppendPause = 20;
 
-void ShowListedLine(std::int16_t entry_number, std::string_view line) {
-  Text shown = "  `2(`0";  // built in place: this runs for every line of the list
-  AppendNumber(shown, entry_number);
-  shown += "`2) ";
-  // Glyphs and three foreground codes, the last green: only the line is read.
-  const KnownLead lead{shown.size(), shown.size() - 6, colour::kGreen};
-  shown += line;
-  WriteCodesLn(shown, lead);
-}
+// The lead of a listed line, "  `2(`0" number "`2) ", kept from one line to
+// the next: where the number is one more and only its last digit changes
+// (nine lines in ten), that digit is changed in place. Past 32767 the
+// number goes on at -32768, as the 16-bit count does, and counts down in
+// its digits.
+class ListedLead {
+ public:
+  void Show(std::int16_t number, std::string_view line) {
+    const std::size_t last = text_.size() - 5;  // in front of "`2) " (once there is a lead)
+    if (number > 1 && number - 1 == number_ && text_[last] != '9') {
+      text_.Set(last, static_cast<char>(text_[last] + 1));
+    } else if (number < 0 && number - 1 == number_ && text_[last] != '0') {
+      text_.Set(last, static_cast<char>(text_[last] - 1));
+    } else {
+      text_ = "  `2(`0";
+      AppendNumber(text_, number);
+      text_ += "`2) ";
+    }
+    number_ = number;
+    // Glyphs and three foreground codes, the last green: only the line is read.
+    const KnownLead known{text_.size(), text_.size() - 6, colour::kGreen};
+    WriteCodesLn(text_, known, line);
+  }
+
+ private:
+  Text text_;
+  std::int16_t number_ = 0;
+};
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool IsPathCut(char c) { return c == '/' || c == '\\' || c == ':'; }
@@ -39,8 +58,11 @@ bool IsPathCut(char c) { return c == '/' || c == '\\' || c == ':'; }
 // The name holds none of those, so the word ends in it right behind one of
 // them or is the name itself.
 bool StartsAddonProgram(std::string_view command) {
-  const auto first = std::find_if_not(command.begin(), command.end(), IsBlankOrTab);
-  const auto last = std::find_if(first, command.end(), IsBlankOrTab);
+  const char* first = command.data();
+  const char* const end = first + command.size();
+  while (first != end && IsBlankOrTab(*first)) ++first;
+  const std::string_view word_on(first, static_cast<std::size_t>(end - first));
+  const char* const last = first + FindBlankOrTab(word_on);
   constexpr std::string_view kProgram = "HOOPALAY.EXE";
   if (last - first < static_cast<std::ptrdiff_t>(kProgram.size())) return false;
   const auto name = last - static_cast<std::ptrdiff_t>(kProgram.size());
@@ -58,6 +80,7 @@ bool ScanForEntry() {
   std::int16_t entry_number = 0;
   bool already_installed = false;
   const Text title = UpperText(kAddonTitle);
+  ListedLead lead;
   ConLongWork listing;  // a long list scrolls by on the screen as it is read
   do {
     Text list_line = TextReadLn(list);
@@ -66,7 +89,7 @@ bool ScanForEntry() {
     if (!list_line.empty() && list_line[0] != ';') {
       list_line = TextReadLn(list);  // the entry's menu text
       ++entry_number;
-      ShowListedLine(entry_number, list_line);
+      lead.Show(entry_number, list_line);
       listing.Tick();
       if (ContainsUpper(list_line, title.view())) {
         already_installed = true;
@@ -117,12 +140,13 @@ bool RewriteWithoutEntry() {
   // the lines kept are copied whole, however long.
   bool skip_next = false;  // the menu text of the add-on's entry
   bool menu_text_next = false;
+  ListedLead lead;
   ConLongWork listing;  // a long list scrolls by on the screen as it is read
-  std::string line;
+  std::string spill;    // a line that is not read where it lies
   do {
-    TextReadLnWhole(list, line);
+    const std::string_view line = TextReadLnView(list, spill);
     ++entry_number;
-    ShowListedLine(entry_number, line);
+    lead.Show(entry_number, line);
     listing.Tick();
     if (skip_next) {
       skip_next = false;

@@ -9,6 +9,10 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/ascii.h"
 #include "platform/console/console.h"
 #include "platform/console/screen.h"
@@ -342,14 +346,23 @@ constexpr std::array<bool, 256> kNotInOnePass = [] {
   return stop;
 }();
 
-// A bit (the high one) for each of the eight bytes that is a backquote or
-// lies below 32, where every byte the writer or the console acts on lies.
-// Exact for every byte, so that all of a word's hits can be taken in turn.
-std::uint64_t CodeOrControlBits(std::uint64_t eight) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101U;
-  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7FU;
-  const auto zero_bytes = [](std::uint64_t v) { return ~(((v & kLows) + kLows) | v | kLows); };
-  return zero_bytes(eight & (kOnes * 0xE0)) | zero_bytes(eight ^ (kOnes * ascii::kBackquote));
+// A bit for each of the 16 bytes from `p` that is a backquote or lies below
+// 32, where every byte the writer or the console acts on lies: bit k for
+// p[k]. Exact for every byte, so that all hits can be taken in turn.
+std::uint32_t CodeOrControlBits(const std::uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i below_32 = _mm_cmpeq_epi8(
+      _mm_and_si128(sixteen, _mm_set1_epi8(static_cast<char>(0xE0))), _mm_setzero_si128());
+  const __m128i backquote = _mm_cmpeq_epi8(sixteen, _mm_set1_epi8(ascii::kBackquote));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(below_32, backquote)));
+#else
+  std::uint32_t bits = 0;
+  for (int k = 0; k < 16; ++k) {
+    if (p[k] < 32 || p[k] == ascii::kBackquote) bits |= std::uint32_t{1} << k;
+  }
+  return bits;
+#endif
 }
 
 // The attribute after the colour code that starts at text[i] (a backquote),
@@ -393,6 +406,92 @@ void PaintGlyphs(std::string_view text, std::uint8_t attr, std::uint8_t* cells) 
   }
 }
 
+// What a text of glyphs and colour codes leaves: the attribute after its
+// last code, and how many glyphs it draws.
+struct OnePass {
+  std::uint8_t attr;
+  std::size_t glyphs;
+};
+
+// The blink and foreground bits each colour code character sets, kNoColour
+// for a character that is no colour code.
+constexpr std::uint8_t kNoColour = 0xFF;
+constexpr std::array<std::uint8_t, 256> kForeBitsOfCode = [] {
+  std::array<std::uint8_t, 256> bits{};
+  bits.fill(kNoColour);
+  for (const ColourCode& entry : kForegroundCodes) {
+    bits[static_cast<std::uint8_t>(entry.code)] = WithColour(0, entry.colour);
+  }
+  return bits;
+}();
+constexpr std::uint8_t kBackBits = 0x70;
+
+// Reads `part` for its colour codes, the first applied to `attr`; nothing
+// where a character in it must take the full way (a control the writer or
+// the console acts on, or "`c"). Codes before `part` are complete. Inlined:
+// every line of a long list is read here.
+[[gnu::always_inline]] inline std::optional<OnePass> ReadForOnePass(std::string_view part,
+                                                                    std::uint8_t attr) {
+  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(part.data());
+  const std::size_t n = part.size();
+  std::size_t glyphs = n;    // less the bytes of the colour codes
+  std::size_t code_end = 0;  // behind the last colour code read
+  constexpr std::size_t kStep = 16;
+  for (std::size_t base = 0; base < n; base += kStep) {
+    std::uint32_t hits = 0;
+    if (n - base >= kStep) {
+      hits = CodeOrControlBits(bytes + base);
+    } else if (n >= kStep) {
+      // The 16 bytes that end the part, those before `base` shifted out.
+      hits = CodeOrControlBits(bytes + n - kStep) >> (kStep - (n - base));
+    } else {
+      std::array<std::uint8_t, kStep> padded;  // blanks behind a short part
+      padded.fill(ascii::kSpace);
+      std::memcpy(padded.data(), bytes, n);
+      hits = CodeOrControlBits(padded.data());
+    }
+    for (; hits != 0; hits &= hits - 1) {
+      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(hits));
+      if (at < code_end) continue;  // a character of the code before
+      const std::uint8_t ch = bytes[at];
+      if (ch != ascii::kBackquote) {
+        // A glyph below 32 is drawn; the controls end the one pass where the
+        // writer or the console would act on them.
+        if (kNotInOnePass[ch]) return std::nullopt;
+        continue;
+      }
+      if (at + 1 == n) {  // a final backquote does nothing
+        glyphs -= 1;
+        code_end = n;
+        continue;
+      }
+      const std::uint8_t code = bytes[at + 1];
+      if (code == 'r') {
+        if (at + 2 == n) {  // nor does a final "`r"
+          glyphs -= 2;
+          code_end = n;
+          continue;
+        }
+        const std::uint8_t back = bytes[at + 2];
+        if (back >= '0' && back <= '8') {
+          attr = static_cast<std::uint8_t>((attr & ~kBackBits) | (((back - '0') & 7) << 4));
+        }
+        glyphs -= 3;
+        code_end = at + 3;
+        continue;
+      }
+      if (const std::uint8_t fore = kForeBitsOfCode[code]; fore != kNoColour) {
+        attr = static_cast<std::uint8_t>((attr & kBackBits) | fore);
+      } else if (code == 'c' || code == 'C') {
+        return std::nullopt;
+      }
+      glyphs -= 2;
+      code_end = at + 2;
+    }
+  }
+  return OnePass{attr, glyphs};
+}
+
 // Most texts are glyphs and colour codes that end before column 80 of the
 // cursor's row (every line of a listed 3RDPARTY.DAT is one). Such a text is
 // read once for its colour codes and drawn as cells in one console operation,
@@ -401,64 +500,17 @@ void PaintGlyphs(std::string_view text, std::uint8_t attr, std::uint8_t* cells) 
 bool DrawInOnePass(const Text& text, const KnownLead& lead = {}) {
   if (IoPending()) return false;
   const std::string_view view = text.view();
-  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(view.data());
-  const std::size_t n = view.size();
-  if (lead.length > n) return DrawInOnePass(text);
+  if (lead.length > view.size()) return DrawInOnePass(text);
   const std::uint8_t first = ConTextAttr();
   // The lead's codes are foreground codes alone: the last one decides.
-  std::uint8_t attr = lead.length == lead.glyphs ? first : WithColour(first, lead.colour);
-  std::size_t glyphs = n - (lead.length - lead.glyphs);  // less the bytes of the colour codes
-  std::size_t code_end = lead.length;                    // behind the last colour code read
-  // Acts on the hits of the eight bytes from `base`; false where the text
-  // must take the full way.
-  const auto take = [&](std::uint64_t eight, std::size_t base) {
-    std::uint64_t hits = CodeOrControlBits(eight);
-    if constexpr (std::endian::native != std::endian::little) hits = hits != 0 ? ~0ULL : 0;
-    for (; hits != 0; hits &= hits - 1) {
-      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
-      const std::uint8_t ch = bytes[at];
-      if (at < code_end || ch != ascii::kBackquote) {
-        // A glyph below 32, or a character of a colour code: both end the
-        // one pass where the writer or the console would act on them.
-        if (kNotInOnePass[ch]) return false;
-        continue;
-      }
-      const std::optional<AfterCode> after = ApplyCodeTo(attr, view, at);
-      if (!after) return false;
-      attr = after->attr;
-      glyphs -= after->next - at;
-      code_end = after->next;
-    }
-    return true;
-  };
-  std::size_t base = lead.length;
-  for (; n - base >= 8; base += 8) {
-    std::uint64_t eight = 0;
-    std::memcpy(&eight, bytes + base, sizeof eight);
-    if (!take(eight, base)) return false;
-  }
-  if (base != n) {
-    // The last bytes, padded with blanks, made in a register: a word read
-    // back from bytes just stored stalls.
-    const std::size_t rest = n - base;
-    std::uint64_t eight = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      if (n >= 8) {
-        std::memcpy(&eight, bytes + n - 8, sizeof eight);
-        eight >>= 8 * (8 - rest);
-      } else {
-        for (std::size_t k = rest; k-- > 0;) eight = eight << 8 | bytes[base + k];
-      }
-      eight |= 0x2020202020202020U << (8 * rest);
-    } else {
-      eight = 0x2020202020202020U;
-      std::memcpy(&eight, bytes + base, rest);
-    }
-    if (!take(eight, base)) return false;
-  }
+  const std::uint8_t after_lead =
+      lead.length == lead.glyphs ? first : WithColour(first, lead.colour);
+  const std::optional<OnePass> pass = ReadForOnePass(view.substr(lead.length), after_lead);
+  if (!pass) return false;
+  const std::size_t glyphs = lead.glyphs + pass->glyphs;
   if (glyphs > static_cast<std::size_t>(kScreenColumns - ConColumn())) return false;
   if (glyphs != 0) ConWritePainted(view, first, glyphs, PaintGlyphs);
-  ConSetTextAttr(attr);
+  ConSetTextAttr(pass->attr);
   return true;
 }
 
@@ -520,6 +572,24 @@ void WriteCodesLn(const Text& text) {
 void WriteCodesLn(const Text& text, const KnownLead& lead) {
   if (!DrawInOnePass(text, lead)) WriteCodes(text);
   ConWriteLn();
+}
+
+void WriteCodesLn(const Text& lead, const KnownLead& known, std::string_view line) {
+  if (!IoPending() && lead.size() == known.length &&
+      lead.size() + line.size() <= Text::kMaxLength) {
+    const std::uint8_t first = ConTextAttr();
+    // The lead's codes are foreground codes alone: the last one decides.
+    const std::uint8_t after_lead =
+        known.length == known.glyphs ? first : WithColour(first, known.colour);
+    if (const std::optional<OnePass> pass = ReadForOnePass(line, after_lead)) {
+      const std::size_t glyphs = known.glyphs + pass->glyphs;
+      if (glyphs != 0 && glyphs <= static_cast<std::size_t>(kScreenColumns - ConColumn())) {
+        ConWritePaintedLn(lead.view(), first, glyphs, PaintGlyphs, line, pass->attr);
+        return;
+      }
+    }
+  }
+  WriteCodesLn(lead + line, known);  // the joined text keeps 255 characters
 }
 
 }  // namespace vedadudu

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -42,5 +43,10 @@ struct KnownLead {
 // WriteCodesLn(text) for a text that starts with `lead`: the same screen,
 // with the lead left unread where the text is drawn in one pass.
 void WriteCodesLn(const Text& text, const KnownLead& lead);
+
+// WriteCodesLn(lead + line) where `known` tells what `lead` holds: the same
+// screen, the lead left unread and the two joined only where a row keeps
+// them, when the line is drawn in one pass.
+void WriteCodesLn(const Text& lead, const KnownLead& known, std::string_view line);
 
 }  // namespace vedadudu

@@ -8,10 +8,42 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace vedadudu {
+
+// Copies n bytes, n at most 255, between places that do not overlap. Up to
+// 64 bytes go in moves of 32, 16, 8, 4 or 1 bytes, the last of which may
+// overlap the one before; more go through the library's memcpy. A compiler
+// left to copy a run it knows to be short uses the string instructions,
+// whose start costs more than such a run takes.
+[[gnu::always_inline]] inline void CopyShortRun(char* to, const char* from, std::size_t n) {
+  if (n > 64) {
+    std::size_t unknown = n;
+#if defined(__GNUC__)
+    asm("" : "+r"(unknown));  // the length, hidden from the compiler's reckoning
+#endif
+    std::memcpy(to, from, unknown);
+  } else if (n >= 32) {
+    std::memcpy(to, from, 32);
+    std::memcpy(to + n - 32, from + n - 32, 32);
+  } else if (n >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n != 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
 
 class Text {
  public:
@@ -28,6 +60,12 @@ class Text {
     if (this != &other) Assign(other.view());
     return *this;
   }
+  Text& operator=(std::string_view s) {
+    Assign(s);
+    return *this;
+  }
+  Text& operator=(const char* s) { return *this = std::string_view(s); }
+  Text& operator=(const std::string& s) { return *this = std::string_view(s); }
   ~Text() = default;
 
   [[nodiscard]] std::size_t size() const { return length_; }
@@ -48,7 +86,11 @@ class Text {
   Text& operator+=(std::string_view s) {
     const std::size_t n = std::min(s.size(), kMaxLength - length_);
     if (n == 0) return *this;
-    std::memmove(bytes_.data() + length_, s.data(), n);  // s may be this text's own bytes
+    if (Holds(s.data())) {
+      std::memmove(bytes_.data() + length_, s.data(), n);  // this text's own bytes
+    } else {
+      CopyShortRun(bytes_.data() + length_, s.data(), n);
+    }
     length_ = static_cast<std::uint8_t>(length_ + n);
     return *this;
   }
@@ -57,6 +99,15 @@ class Text {
   Text& operator+=(char c) {
     if (length_ < kMaxLength) bytes_[length_++] = c;
     return *this;
+  }
+  // The text a and then b, what fits of them; neither may be this text's
+  // own bytes. For a text joined of two parts at every line of a long list.
+  void AssignJoined(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), kMaxLength);
+    CopyShortRun(bytes_.data(), a.data(), n);
+    const std::size_t m = std::min(b.size(), kMaxLength - n);
+    CopyShortRun(bytes_.data() + n, b.data(), m);
+    length_ = static_cast<std::uint8_t>(n + m);
   }
   // Inserts c before 0-based position pos (at most the length), then keeps at
   // most max_length bytes.
@@ -92,7 +143,15 @@ class Text {
  private:
   void Assign(std::string_view s) {
     length_ = static_cast<std::uint8_t>(std::min(s.size(), kMaxLength));
-    if (length_ != 0) std::memcpy(bytes_.data(), s.data(), length_);
+    if (Holds(s.data())) {
+      std::memmove(bytes_.data(), s.data(), length_);  // a part of this text's own bytes
+    } else {
+      CopyShortRun(bytes_.data(), s.data(), length_);
+    }
+  }
+  [[nodiscard]] bool Holds(const char* p) const {
+    const std::less_equal<const char*> not_after;
+    return not_after(bytes_.data(), p) && !not_after(bytes_.data() + kMaxLength, p);
   }
 
   std::array<char, kMaxLength> bytes_;  // only the first length_ are the text's

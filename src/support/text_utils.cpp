@@ -2,9 +2,12 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/ascii.h"
 
@@ -17,9 +20,29 @@ Text NumberText(std::int32_t n) {
 }
 
 void AppendNumber(Text& s, std::int32_t n) {
+  // Two digits a step from the right: a listed line of a long list is
+  // numbered with this.
+  static constexpr std::string_view kPairs =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   std::array<char, 11> digits;  // "-2147483648"
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
-  s += std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()));
+  char* const end = digits.data() + digits.size();
+  char* at = end;
+  std::uint32_t u = n < 0 ? 0U - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+  while (u >= 100) {
+    at -= 2;
+    std::memcpy(at, kPairs.data() + 2 * (u % 100), 2);
+    u /= 100;
+  }
+  if (u >= 10) {
+    at -= 2;
+    std::memcpy(at, kPairs.data() + 2 * u, 2);
+  } else {
+    *--at = static_cast<char>('0' + u);
+  }
+  if (n < 0) *--at = '-';
+  s += std::string_view(at, static_cast<std::size_t>(end - at));
 }
 
 void PadRight(Text& s, std::int32_t width) {
@@ -38,6 +61,33 @@ Text StripCodes(const Text& t) {
     result += t[i];
   }
   return result;
+}
+
+std::size_t FindBlankOrTab(std::string_view s) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(ascii::kSpace);
+  const __m128i tab = _mm_set1_epi8(ascii::kTab);
+  const auto hits_at = [&](std::size_t at) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(sixteen, blank), _mm_cmpeq_epi8(sixteen, tab))));
+  };
+  for (; s.size() - i >= 16; i += 16) {
+    if (const unsigned hits = hits_at(i); hits != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(hits));
+    }
+  }
+  if (i != s.size() && s.size() >= 16) {
+    // The 16 bytes that end s, those before i shifted out.
+    const unsigned hits = hits_at(s.size() - 16) >> (16 - (s.size() - i));
+    return hits != 0 ? i + static_cast<std::size_t>(std::countr_zero(hits)) : s.size();
+  }
+#endif
+  for (; i < s.size(); ++i) {
+    if (s[i] == ascii::kSpace || s[i] == ascii::kTab) return i;
+  }
+  return s.size();
 }
 
 Text UpperText(const Text& t) {

@@ -352,6 +352,10 @@ TEST_F(WriterTest, ALineWithAKnownLeadLeavesTheScreenOfTheWholeText) {
       "a tab\tand a return\r",
       std::string(70, 'w'),   // wraps behind the lead
       std::string(300, 'x'),  // the whole text is cut at 255 characters
+      "`r",                   // a code cut off at the end of the line
+      "x`",
+      std::string(62, 'y') + "`4" + std::string(7, 'z'),  // ends in column 79 behind (7)
+      std::string(62, 'y') + "`4" + std::string(8, 'z'),  // ... and in column 80
   };
   for (const bool long_work : {false, true}) {
     for (const int number : {7, 12345, -32768}) {
@@ -360,8 +364,9 @@ TEST_F(WriterTest, ALineWithAKnownLeadLeavesTheScreenOfTheWholeText) {
         ResetProgramState();
         for (int row = 0; row < 30; ++row) WriteCodesLn("`3filler " + std::to_string(row));
         ConSetTextAttr(MakeAttribute(colour::kYellow, colour::kBlue, true));
-        Text shown = "  `2(`0" + std::to_string(number) + "`2) ";
-        const KnownLead lead{shown.size(), shown.size() - 6, colour::kGreen};
+        const Text lead_text = "  `2(`0" + std::to_string(number) + "`2) ";
+        const KnownLead lead{lead_text.size(), lead_text.size() - 6, colour::kGreen};
+        Text shown = lead_text;
         shown += std::string_view(line);
         const Screen start = console.Model;
         std::optional<ConLongWork> work;
@@ -375,6 +380,14 @@ TEST_F(WriterTest, ALineWithAKnownLeadLeavesTheScreenOfTheWholeText) {
         if (long_work) work.emplace();
         WriteCodesLn(shown);
         WriteCodesLn(shown);
+        work.reset();
+        EXPECT_EQ(console.Model, led);
+
+        // The lead and the line given apart, joined only where a row keeps them.
+        console.Model = start;
+        if (long_work) work.emplace();
+        WriteCodesLn(lead_text, lead, line);
+        WriteCodesLn(lead_text, lead, line);
         work.reset();
         EXPECT_EQ(console.Model, led);
       }

@@ -102,7 +102,7 @@ void ScrollUp() {
 }
 
 void LineFeed() {
-  if (console.Backend != nullptr && console.Backend->TakesLineEnds()) {
+  if (console.Backend != nullptr && !console.LineEndsUntaken && console.Backend->TakesLineEnds()) {
     StraightenRows();  // the back end reads the row from the model
     console.Backend->LineEnded(S(), S().row);
   }
@@ -245,26 +245,83 @@ void ConWriteLn() {
   });
 }
 
+namespace {
+
+// Outside long work the cells are painted at once.
+[[gnu::noinline]] void PaintNow(std::string_view text, std::string_view more, std::uint8_t attr,
+                                CellPainter paint, std::uint8_t* cells) {
+  if (more.empty()) {
+    paint(text, attr, cells);
+    return;
+  }
+  Text joined = text;
+  joined += more;
+  paint(joined.view(), attr, cells);
+}
+
+}  // namespace
+
 void ConWritePainted(std::string_view text, std::uint8_t attr, std::size_t glyphs,
-                     CellPainter paint) {
-  Output([=] {
-    Screen& screen = S();
-    int index = console.TopRow + screen.row - 1;
-    if (index >= kScreenRows) index -= kScreenRows;
-    if (console.InLongWork) {
-      DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
-      // A row defers one text at a time; a blanking still deferred goes first.
-      if (row.Paint != nullptr) PaintDeferred(index);
-      if (!row.Blank) ++console.DeferredRows;
-      row.Paint = paint;
-      row.Source = text;
-      row.Attribute = attr;
-      row.Column = screen.column;
-    } else {
-      paint(text, attr, CellsRow(index) + static_cast<std::size_t>(screen.column - 1) * 2);
-    }
-    screen.column += static_cast<int>(glyphs);
-  });
+                     CellPainter paint, std::string_view more) {
+  if (IoPending()) {
+    CheckIo();
+    return;
+  }
+  Screen& screen = S();
+  int index = console.TopRow + screen.row - 1;
+  if (index >= kScreenRows) index -= kScreenRows;
+  if (console.InLongWork) {
+    DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
+    // A row defers one text at a time; a blanking still deferred goes first.
+    if (row.Paint != nullptr) PaintDeferred(index);
+    if (!row.Blank) ++console.DeferredRows;
+    row.Paint = paint;
+    row.Source = text;
+    row.Source += more;
+    row.Attribute = attr;
+    row.Column = screen.column;
+  } else {
+    PaintNow(text, more, attr, paint,
+             CellsRow(index) + static_cast<std::size_t>(screen.column - 1) * 2);
+  }
+  screen.column += static_cast<int>(glyphs);
+}
+
+void ConWritePaintedLn(std::string_view text, std::uint8_t attr, std::size_t glyphs,
+                       CellPainter paint, std::string_view more, std::uint8_t after) {
+  if (IoPending() || !console.InLongWork || !console.LineEndsUntaken) {
+    ConWritePainted(text, attr, glyphs, paint, more);
+    ConSetTextAttr(after);
+    ConWriteLn();
+    return;
+  }
+  // Long work, the back end taking no line ends: the row is deferred and the
+  // line ends, as the three operations would do it.
+  Screen& screen = S();
+  int index = console.TopRow + screen.row - 1;
+  if (index >= kScreenRows) index -= kScreenRows;
+  DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
+  if (row.Paint != nullptr) PaintDeferred(index);
+  if (!row.Blank) ++console.DeferredRows;
+  row.Paint = paint;
+  row.Source.AssignJoined(text, more);
+  row.Attribute = attr;
+  row.Column = screen.column;
+  screen.attribute = after;
+  screen.column = 1;
+  if (screen.row < kScreenRows) {
+    ++screen.row;
+    return;
+  }
+  // The scroll of long work (ScrollUp): the top row becomes the new bottom
+  // row, blanked when it is next seen.
+  const int top = console.TopRow;
+  DropDeferred(top);
+  console.TopRow = top + 1 == kScreenRows ? 0 : top + 1;
+  DeferredCells& bottom = console.Deferred[static_cast<std::size_t>(top)];
+  bottom.Blank = true;
+  bottom.BlankAttribute = after;
+  ++console.DeferredRows;
 }
 
 namespace {
@@ -299,12 +356,20 @@ void ConPresent() {
   if (console.Backend != nullptr) console.Backend->Present(S());
 }
 
+ConLongWork::ConLongWork() : outer_(console.InLongWork), untaken_(console.LineEndsUntaken) {
+  console.InLongWork = true;
+  // The back end is asked once, not at every line of a long list.
+  console.LineEndsUntaken = console.Backend == nullptr || !console.Backend->TakesLineEnds();
+}
+
 ConLongWork::~ConLongWork() {
+  console.LineEndsUntaken = untaken_;
   console.InLongWork = outer_;
   if (!outer_) StraightenRows();
 }
 
-void ConLongWork::Tick() {
+void ConLongWork::Look() {
+  ticks_ = 0;
   if (DrawClockNow() - console.LastDraw >= kDrawInterval) ConPresent();
 }
 

@@ -65,6 +65,9 @@ struct ConsoleState {
   // Outside long work TopRow is 0 and Model.cells is the screen as it stands.
   int TopRow = 0;
   bool InLongWork = false;
+  // During long work: the back end takes no line ends (asked as the work
+  // began), so a line feed need not ask it.
+  bool LineEndsUntaken = false;
   // By cells row (not screen row): what is yet to be painted over it.
   std::array<DeferredCells, kScreenRows> Deferred{};
   int DeferredRows = 0;  // rows with a text or a blanking deferred
@@ -98,11 +101,16 @@ void ConWriteLn();
 // The attribute in force, as the program's TextAttr variable reads and sets it.
 [[nodiscard]] std::uint8_t ConTextAttr();
 void ConSetTextAttr(std::uint8_t attr);
-// Writes the `glyphs` cells that `paint` makes of `text` at the cursor. They
-// must end before column 80. During long work the painting waits until
-// something could see the row.
+// Writes the `glyphs` cells that `paint` makes of `text` and then `more`,
+// joined (255 characters at most together), at the cursor. They must end
+// before column 80. During long work the painting waits until something
+// could see the row, and the two are joined only where the row keeps them.
 void ConWritePainted(std::string_view text, std::uint8_t attr, std::size_t glyphs,
-                     CellPainter paint);
+                     CellPainter paint, std::string_view more = {});
+// ConWritePainted(text, attr, glyphs, paint, more), then ConSetTextAttr(after)
+// and ConWriteLn(), in one step: a line of a long list.
+void ConWritePaintedLn(std::string_view text, std::uint8_t attr, std::size_t glyphs,
+                       CellPainter paint, std::string_view more, std::uint8_t after);
 
 // Waits for a key and returns its byte without echo. Ends the program when a
 // signal arrived or the input has ended.
@@ -130,16 +138,26 @@ inline constexpr std::int64_t kDrawInterval = 50;  // milliseconds on DrawClock
 // wait.
 class ConLongWork {
  public:
-  ConLongWork() : outer_(console.InLongWork) { console.InLongWork = true; }
+  ConLongWork();
   ~ConLongWork();
   ConLongWork(const ConLongWork&) = delete;
   ConLongWork& operator=(const ConLongWork&) = delete;
 
-  // Called as the work goes on (once a line).
-  void Tick();
+  // Called as the work goes on (once a line). The real clock is read at
+  // every kTicksPerLook-th tick only, as a tick comes every few tens of
+  // nanoseconds under a long list; a clock of the tests' is read at each.
+  void Tick() {
+    if (++ticks_ == kTicksPerLook || console.DrawClock != nullptr) Look();
+  }
 
  private:
-  bool outer_;  // long work already ran when this one began
+  static constexpr int kTicksPerLook = 16;
+
+  void Look();
+
+  bool outer_;    // long work already ran when this one began
+  bool untaken_;  // LineEndsUntaken as it was then
+  int ticks_ = 0;
 };
 
 }  // namespace vedadudu

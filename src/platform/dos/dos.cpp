@@ -538,8 +538,7 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
 DosVersion Version() { return dos_state.Version; }
 
 const HostFailure& LastHostFailure() { return dos_state.Failure; }
-void ClearHostFailure() {
-  // Runs before every file statement: clearing what is already clear costs nothing.
+void ClearRecordedHostFailure() {
   HostFailure& failure = dos_state.Failure;
   failure.path.clear();
   failure.reason.clear();

@@ -149,6 +149,14 @@ DosVersion Version();
 
 // The host's word on the first failure since the last ClearHostFailure.
 const HostFailure& LastHostFailure();
-void ClearHostFailure();
+void ClearRecordedHostFailure();
+// Runs before every file statement, so clearing what is already clear costs
+// a test.
+inline void ClearHostFailure() {
+  const HostFailure& failure = dos_state.Failure;
+  if (!failure.path.empty() || !failure.reason.empty() || failure.file_refused) {
+    ClearRecordedHostFailure();
+  }
+}
 
 }  // namespace vedadudu::dos

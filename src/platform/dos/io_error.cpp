@@ -28,13 +28,11 @@ DosError TakeIoResult() {
   return code;
 }
 
-void CheckIo() {
-  if (io_state.AutoCheck && IoPending()) {
-    const std::string place = io_state.Place;
-    const std::string host_path = io_state.HostPath;
-    const std::string reason = io_state.Reason;
-    RuntimeError(TakeIoResult(), place, host_path, reason);
-  }
+void EndForPendingIo() {
+  const std::string place = io_state.Place;
+  const std::string host_path = io_state.HostPath;
+  const std::string reason = io_state.Reason;
+  RuntimeError(TakeIoResult(), place, host_path, reason);
 }
 
 void RuntimeError(DosError code, std::string_view place, std::string_view host_path,

@@ -34,8 +34,14 @@ void SetIoError(DosError code, std::string_view place, std::string_view host_pat
 // Takes and clears the pending number (kNone when none).
 DosError TakeIoResult();
 
-// The automatic check: with the check on and a number pending, ends the program.
-void CheckIo();
+// Ends the program for the pending number (see RuntimeError below).
+[[noreturn]] void EndForPendingIo();
+
+// The automatic check: with the check on and a number pending, ends the
+// program. Inline, as every file and console statement ends with it.
+inline void CheckIo() {
+  if (IoPending() && io_state.AutoCheck) EndForPendingIo();
+}
 
 // Ends the program with exit code N and the report "Runtime error N at
 // PLACE.", leaving the last screen in place. The report is not written here:

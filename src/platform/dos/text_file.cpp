@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/io_error.h"
@@ -25,10 +29,13 @@ std::string Place(std::string_view verb, const TextRec& f) {
 
 // The host's side of the failure goes with it: the file as found on disk and
 // the reason.
-void Fail(DosError code, std::string_view verb, const TextRec& f) {
-  if (code == DosError::kNone) return;
+[[gnu::noinline]] void Failed(DosError code, std::string_view verb, const TextRec& f) {
   const dos::HostFailure& host = dos::LastHostFailure();
   SetIoError(code, Place(verb, f), host.path, host.reason);
+}
+// Inline, as every statement ends with the device's word on it.
+inline void Fail(DosError code, std::string_view verb, const TextRec& f) {
+  if (code != DosError::kNone) Failed(code, verb, f);
 }
 
 // ---- The standard disk device, on the emulated DOS services. ----
@@ -243,10 +250,13 @@ void WriteStatement(TextRec& f, std::string_view text, std::string_view line_end
     // The whole statement fits in the buffer and leaves it short of full: no
     // handing over to the device, which the full way below would not do
     // either.
-    if (!text.empty()) std::memcpy(f.buf_ptr + f.buf_pos, text.data(), text.size());
-    if (!line_end.empty()) {
-      std::memcpy(f.buf_ptr + f.buf_pos + text.size(), line_end.data(), line_end.size());
+    char* const at = reinterpret_cast<char*>(f.buf_ptr + f.buf_pos);
+    if (text.size() <= Text::kMaxLength) {
+      CopyShortRun(at, text.data(), text.size());
+    } else {
+      std::memcpy(at, text.data(), text.size());
     }
+    if (!line_end.empty()) std::memcpy(at + text.size(), line_end.data(), line_end.size());
     f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + text.size() + line_end.size());
     Flush(f, "write");
     CheckIo();
@@ -263,25 +273,24 @@ bool EndsLineRead(std::uint8_t c) {
 }
 
 // The first byte from `from` that ends a read line, or `end`. The three lie
-// below 27, and eight bytes at a time are tested for any such byte first.
-const std::uint8_t* FindLineEnd(const std::uint8_t* from, const std::uint8_t* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101U;
-    constexpr std::uint64_t kHighs = 0x8080808080808080U;
-    while (end - from >= 8) {
-      std::uint64_t eight = 0;
-      std::memcpy(&eight, from, sizeof eight);
-      // The lowest bit set marks the first byte below 27 exactly.
-      const std::uint64_t low = (eight - 27 * kOnes) & ~eight & kHighs;
-      if (low == 0) {
-        from += 8;
-        continue;
-      }
-      from += std::countr_zero(low) / 8;
-      if (EndsLineRead(*from)) return from;
-      ++from;
+// below 27: sixteen bytes at a time are tested for any such byte first.
+[[gnu::always_inline]] inline const std::uint8_t* FindLineEnd(const std::uint8_t* from,
+                                                              const std::uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i highest = _mm_set1_epi8(ascii::kCtrlZ);
+  while (end - from >= 16) {
+    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    // A byte at most 26 is its own minimum with 26.
+    const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(sixteen, highest), sixteen));
+    if (low == 0) {
+      from += 16;
+      continue;
     }
+    from += std::countr_zero(static_cast<unsigned>(low));
+    if (EndsLineRead(*from)) return from;
+    ++from;
   }
+#endif
   return std::find_if(from, end, EndsLineRead);
 }
 
@@ -389,12 +398,35 @@ Text TextReadLn(TextRec& f) {
   return line;
 }
 
-void TextReadLnWhole(TextRec& f, std::string& line) {
-  line.clear();
-  ReadLine(f, line);
+std::string_view TextReadLnView(TextRec& f, std::string& spill) {
+  if (Blocked()) return {};
+  if (f.mode == kFmInput && f.buf_pos < f.buf_end) {
+    // Most lines lie whole in the buffer, their line end behind them: they
+    // are read where they lie.
+    const std::uint8_t* const from = f.buf_ptr + f.buf_pos;
+    const std::uint8_t* const end = f.buf_ptr + f.buf_end;
+    const std::uint8_t* const to = FindLineEnd(from, end);
+    if (to != end && (*to != ascii::kCarriageReturn || to + 1 != end)) {
+      std::uint16_t pos = static_cast<std::uint16_t>(to - f.buf_ptr);
+      if (*to != ascii::kCtrlZ) {  // a Ctrl-Z stays unread: the text ends there
+        ++pos;
+        if (*to == ascii::kCarriageReturn && f.buf_ptr[pos] == ascii::kLineFeed) ++pos;
+      }
+      f.buf_pos = pos;
+      Flush(f, "read");
+      if (IoPending()) {
+        CheckIo();
+        return {};
+      }
+      return {reinterpret_cast<const char*>(from), static_cast<std::size_t>(to - from)};
+    }
+  }
+  spill.clear();
+  ReadLine(f, spill);
+  return spill;
 }
 
-bool TextEof(TextRec& f) {
+bool TextEofRead(TextRec& f) {
   if (Blocked()) return true;
   bool at_end = true;
   if (OpenFor(f, kFmInput, "read") && Fill(f)) at_end = f.buf_ptr[f.buf_pos] == ascii::kCtrlZ;

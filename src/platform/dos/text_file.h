@@ -32,7 +32,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
 #include "platform/dos/dos_error.h"
+#include "platform/dos/io_error.h"
 #include "platform/text.h"
 
 namespace vedadudu {
@@ -124,11 +126,20 @@ void TextAppendWhenWritten(TextRec& f);
 // line is skipped. At the end of the text: the empty text, no error.
 Text TextReadLn(TextRec& f);
 // TextReadLn, keeping the whole line however long (for a line that is to be
-// copied as it is), into `line`, whose storage is used again: a loop over a
-// long file then allocates nothing per line.
-void TextReadLnWhole(TextRec& f, std::string& line);
+// copied as it is). The line is read where it lies in the buffer when it
+// lies there whole, and is gathered into `spill` otherwise, whose storage
+// is used again: a loop over a long file then copies and allocates nothing
+// per line. It stays valid until the next statement on f or on spill.
+[[nodiscard]] std::string_view TextReadLnView(TextRec& f, std::string& spill);
 // True when nothing but the end of the file or a Ctrl-Z remains to be read.
-bool TextEof(TextRec& f);
+bool TextEofRead(TextRec& f);
+// Inline where the answer lies in the buffer: asked after every line read.
+inline bool TextEof(TextRec& f) {
+  if (!IoPending() && f.mode == kFmInput && f.buf_pos < f.buf_end) {
+    return f.buf_ptr[f.buf_pos] == ascii::kCtrlZ;
+  }
+  return TextEofRead(f);
+}
 void TextWrite(TextRec& f, std::string_view text);
 // The text, then CR LF.
 void TextWriteLn(TextRec& f, std::string_view text);
