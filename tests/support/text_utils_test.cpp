@@ -17,7 +17,12 @@ TEST(TextUtilsTest, NumberText) {
       {0, "0"},
       {7, "7"},
       {-7, "-7"},
+      {10, "10"},
+      {99, "99"},
+      {100, "100"},
       {1234, "1234"},
+      {-32768, "-32768"},
+      {1000000, "1000000"},
       {std::numeric_limits<std::int32_t>::max(), "2147483647"},
       {std::numeric_limits<std::int32_t>::min(), "-2147483648"},
   };
@@ -25,6 +30,24 @@ TEST(TextUtilsTest, NumberText) {
   Text full(std::string(253, 'x'));
   AppendNumber(full, -12345);  // what fits
   EXPECT_EQ(full.view().substr(253), "-1");
+}
+
+TEST(TextUtilsTest, FindBlankOrTabFindsTheFirstOfEither) {
+  // Every length up to 40 (sixteen bytes are looked at a time, the last ones
+  // as the sixteen that end the text), and the first blank or TAB at every
+  // position in it.
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string word(n, 'w');
+    EXPECT_EQ(FindBlankOrTab(word), n);
+    for (std::size_t at = 0; at < n; ++at) {
+      for (const char c : {' ', '\t'}) {
+        std::string text = word;
+        text[at] = c;
+        if (at + 1 < n) text[n - 1] = c == ' ' ? '\t' : ' ';  // a later one of the other
+        EXPECT_EQ(FindBlankOrTab(text), at) << n << " " << at;
+      }
+    }
+  }
 }
 
 TEST(TextUtilsTest, PadRight) {

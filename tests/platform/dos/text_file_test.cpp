@@ -24,13 +24,17 @@ class TextFileTest : public ProgramTest {
  protected:
   std::string Name(const std::string& leaf) const { return dir.prefix() + leaf; }
 
-  std::vector<std::string> ReadLines(const std::string& bytes) {
+  // The lines as TextReadLn reads them, or, `whole`, as TextReadLnView does.
+  std::vector<std::string> ReadLines(const std::string& bytes, bool whole = false) {
     WriteFile(dir.path() / "in.txt", bytes);
     TextRec f;
     TextAssign(f, Name("in.txt"));
     TextReset(f);
     std::vector<std::string> lines;
-    while (!TextEof(f)) lines.push_back(TextReadLn(f).str());
+    std::string spill;
+    while (!TextEof(f)) {
+      lines.push_back(whole ? std::string(TextReadLnView(f, spill)) : TextReadLn(f).str());
+    }
     TextClose(f);
     return lines;
   }
@@ -82,6 +86,7 @@ TEST_F(TextFileTest, LineEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(ReadLines(c.bytes), c.lines);
+    EXPECT_EQ(ReadLines(c.bytes, /*whole=*/true), c.lines);
   }
 }
 
@@ -100,6 +105,33 @@ TEST_F(TextFileTest, CrLfSplitAcrossTheBufferIsOneLineEnd) {
   lines.emplace_back("b");
   ASSERT_EQ(bytes[kDiskBufferSize - 1], '\r');
   EXPECT_EQ(ReadLines(bytes), lines);
+  EXPECT_EQ(ReadLines(bytes, /*whole=*/true), lines);
+}
+
+TEST_F(TextFileTest, WholeLinesAreReadWhereTheyLieOrGatheredAcrossBlocks) {
+  // Lines that end in the buffer, one that goes on into the next block and
+  // beyond 255 characters, a lone CR as the last byte of a block, a Ctrl-Z
+  // as the first byte of one.
+  std::vector<std::string> lines;
+  std::string bytes;
+  while (bytes.size() < kDiskBufferSize - 300) {
+    lines.push_back("line " + std::to_string(lines.size()));
+    bytes += lines.back() + "\r\n";
+  }
+  lines.emplace_back(600, 'w');
+  bytes += lines.back() + "\r\n";
+  lines.emplace_back(2 * kDiskBufferSize - 1 - bytes.size(), 'c');
+  bytes += lines.back() + "\r";
+  ASSERT_EQ(bytes.size(), 2 * std::size_t{kDiskBufferSize});
+  lines.emplace_back("after the lone CR");
+  bytes += lines.back() + "\n";
+  EXPECT_EQ(ReadLines(bytes + "\x1a" + "hidden\r\n", /*whole=*/true), lines);
+  // The last line goes on up to the end of the third block; a Ctrl-Z opens the fourth.
+  bytes.pop_back();
+  const std::size_t more = 3 * std::size_t{kDiskBufferSize} - bytes.size();
+  lines.back().append(more, 'z');
+  bytes.append(more, 'z');
+  EXPECT_EQ(ReadLines(bytes + "\x1ahidden", /*whole=*/true), lines);
 }
 
 TEST_F(TextFileTest, LongLinesKeep255AndSkipTheRest) {
