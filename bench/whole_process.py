@@ -300,8 +300,12 @@ def timed(argv, stdout=subprocess.DEVNULL, stdin=None):
     return time.perf_counter() - start
 
 
-# The uninstall's last dot pause is WaitHundredths(10): it ends at the first
-# reading of the clock of hundredths above the one taken as it began, plus 10.
+# The uninstall's last dot pause is WaitHundredths(10). It draws its frame,
+# reads the clock of hundredths, and sleeps 11 hundredths (the time to the
+# first reading that can end it) from that reading on: it ends 110 ms after
+# its frame, whatever the phase of the hundredth. (Only when the hundredth
+# turns between its first two readings, microseconds apart, does it sleep
+# 10: such runs are taken again.)
 DOT_PAUSE_HUNDREDTHS = 10
 
 
@@ -323,13 +327,12 @@ def measure_uninstall(addon, lord, original):
     """One uninstall by the real program of the list `original`.
 
     Returns (rewrite seconds, longest silence, bytes sent, frames drawn during
-    the rewrite), or None when the clock reading at the last pause's start
-    cannot be told (the script's reading just after a hundredth began).
+    the rewrite), or None when the pause may have slept a hundredth less (its
+    frame came just before a hundredth turned).
 
     The rewrite is timed from the end of the last dot pause before it to the
-    frame drawn after it (the report and "<MORE>"). The pause ends at a
-    hundredth of a second that is known from when it began: the frame it
-    draws first, which the script reads at once, tells the hundredth."""
+    frame drawn after it (the report and "<MORE>"). The pause ends 110 ms
+    after the frame it draws as it begins, which the script reads at once."""
     listing = os.path.join(lord, "3RDPARTY.DAT")
     shutil.copyfile(original, listing)
     os.sync()  # the copy is no part of the rewrite's fsync
@@ -351,11 +354,11 @@ def measure_uninstall(addon, lord, original):
     groups = bursts([(o, t) for o, t in child.chunks if t <= more_time], sent)
     if len(groups) < 5:
         raise RuntimeError(f"expected four dot pauses before the rewrite, saw {len(groups)}")
-    pause_start = groups[3][0] + child.wall_minus_perf
-    hundredths = pause_start * 100
-    if hundredths - math.floor(hundredths) < 0.03:
-        return None  # the program's reading may have been the hundredth before
-    pause_end = (math.floor(hundredths) + DOT_PAUSE_HUNDREDTHS + 1) / 100 - child.wall_minus_perf
+    pause_start = groups[3][0]
+    hundredths = (pause_start + child.wall_minus_perf) * 100
+    if hundredths - math.floor(hundredths) > 0.97:
+        return None  # the hundredth may have turned between the program's two readings
+    pause_end = pause_start + (DOT_PAUSE_HUNDREDTHS + 1) / 100
     times = [sent] + [t for _, t in child.chunks if sent < t <= more_time]
     longest = max(b - a for a, b in zip(times, times[1:]))
     sent_bytes = more_at + len(b"<MORE>") - mark
