@@ -497,19 +497,14 @@ constexpr std::uint8_t kBackBits = 0x70;
 // read once for its colour codes and drawn as cells in one console operation,
 // which leaves the screen exactly as acting on it piece by piece would. False,
 // with nothing done, for any other text.
-bool DrawInOnePass(const Text& text, const KnownLead& lead = {}) {
+bool DrawInOnePass(const Text& text) {
   if (IoPending()) return false;
   const std::string_view view = text.view();
-  if (lead.length > view.size()) return DrawInOnePass(text);
   const std::uint8_t first = ConTextAttr();
-  // The lead's codes are foreground codes alone: the last one decides.
-  const std::uint8_t after_lead =
-      lead.length == lead.glyphs ? first : WithColour(first, lead.colour);
-  const std::optional<OnePass> pass = ReadForOnePass(view.substr(lead.length), after_lead);
+  const std::optional<OnePass> pass = ReadForOnePass(view, first);
   if (!pass) return false;
-  const std::size_t glyphs = lead.glyphs + pass->glyphs;
-  if (glyphs > static_cast<std::size_t>(kScreenColumns - ConColumn())) return false;
-  if (glyphs != 0) ConWritePainted(view, first, glyphs, PaintGlyphs);
+  if (pass->glyphs > static_cast<std::size_t>(kScreenColumns - ConColumn())) return false;
+  if (pass->glyphs != 0) ConWritePainted(view, first, pass->glyphs, PaintGlyphs);
   ConSetTextAttr(pass->attr);
   return true;
 }
@@ -569,11 +564,6 @@ void WriteCodesLn(const Text& text) {
   ConWriteLn();
 }
 
-void WriteCodesLn(const Text& text, const KnownLead& lead) {
-  if (!DrawInOnePass(text, lead)) WriteCodes(text);
-  ConWriteLn();
-}
-
 void WriteCodesLn(const Text& lead, const KnownLead& known, std::string_view line) {
   if (!IoPending() && lead.size() == known.length &&
       lead.size() + line.size() <= Text::kMaxLength) {
@@ -589,7 +579,7 @@ void WriteCodesLn(const Text& lead, const KnownLead& known, std::string_view lin
       }
     }
   }
-  WriteCodesLn(lead + line, known);  // the joined text keeps 255 characters
+  WriteCodesLn(lead + line);  // the joined text keeps 255 characters
 }
 
 }  // namespace vedadudu

@@ -40,10 +40,6 @@ struct KnownLead {
   int colour = 0;
 };
 
-// WriteCodesLn(text) for a text that starts with `lead`: the same screen,
-// with the lead left unread where the text is drawn in one pass.
-void WriteCodesLn(const Text& text, const KnownLead& lead);
-
 // WriteCodesLn(lead + line) where `known` tells what `lead` holds: the same
 // screen, the lead left unread and the two joined only where a row keeps
 // them, when the line is drawn in one pass.

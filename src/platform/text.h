@@ -150,7 +150,7 @@ class Text {
     }
   }
   [[nodiscard]] bool Holds(const char* p) const {
-    const std::less_equal<const char*> not_after;
+    const std::less_equal<> not_after;
     return not_after(bytes_.data(), p) && !not_after(bytes_.data() + kMaxLength, p);
   }
 

@@ -32,12 +32,12 @@ void AppendNumber(Text& s, std::int32_t n) {
   std::uint32_t u = n < 0 ? 0U - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
   while (u >= 100) {
     at -= 2;
-    std::memcpy(at, kPairs.data() + 2 * (u % 100), 2);
+    std::memcpy(at, kPairs.data() + std::size_t{2} * (u % 100), 2);
     u /= 100;
   }
   if (u >= 10) {
     at -= 2;
-    std::memcpy(at, kPairs.data() + 2 * u, 2);
+    std::memcpy(at, kPairs.data() + std::size_t{2} * u, 2);
   } else {
     *--at = static_cast<char>('0' + u);
   }

@@ -371,17 +371,10 @@ TEST_F(WriterTest, ALineWithAKnownLeadLeavesTheScreenOfTheWholeText) {
         const Screen start = console.Model;
         std::optional<ConLongWork> work;
         if (long_work) work.emplace();
-        WriteCodesLn(shown, lead);
-        WriteCodesLn(shown, lead);
-        work.reset();
-        const Screen led = console.Model;
-
-        console.Model = start;
-        if (long_work) work.emplace();
         WriteCodesLn(shown);
         WriteCodesLn(shown);
         work.reset();
-        EXPECT_EQ(console.Model, led);
+        const Screen whole = console.Model;
 
         // The lead and the line given apart, joined only where a row keeps them.
         console.Model = start;
@@ -389,7 +382,7 @@ TEST_F(WriterTest, ALineWithAKnownLeadLeavesTheScreenOfTheWholeText) {
         WriteCodesLn(lead_text, lead, line);
         WriteCodesLn(lead_text, lead, line);
         work.reset();
-        EXPECT_EQ(console.Model, led);
+        EXPECT_EQ(console.Model, whole);
       }
     }
   }

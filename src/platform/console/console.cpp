@@ -81,18 +81,22 @@ void StraightenRows() {
   console.TopRow = 0;
 }
 
+// The scroll of long work: the top row becomes the new bottom row. What it
+// was to show is gone, and its blanking waits like a text, as most such rows
+// scroll away unseen under a long list.
+[[gnu::always_inline]] inline void ScrollRing() {
+  const int index = console.TopRow;
+  DropDeferred(index);
+  console.TopRow = index + 1 == kScreenRows ? 0 : index + 1;
+  DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
+  row.Blank = true;
+  row.BlankAttribute = S().attribute;
+  ++console.DeferredRows;
+}
+
 void ScrollUp() {
   if (console.InLongWork) {
-    // The top row becomes the new bottom row: what it was to show is gone,
-    // and its blanking waits like a text, as most such rows scroll away
-    // unseen under a long list.
-    const int index = console.TopRow;
-    DropDeferred(index);
-    console.TopRow = index + 1 == kScreenRows ? 0 : index + 1;
-    DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
-    row.Blank = true;
-    row.BlankAttribute = S().attribute;
-    ++console.DeferredRows;
+    ScrollRing();
     return;
   }
   auto& cells = S().cells;
@@ -311,17 +315,9 @@ void ConWritePaintedLn(std::string_view text, std::uint8_t attr, std::size_t gly
   screen.column = 1;
   if (screen.row < kScreenRows) {
     ++screen.row;
-    return;
+  } else {
+    ScrollRing();
   }
-  // The scroll of long work (ScrollUp): the top row becomes the new bottom
-  // row, blanked when it is next seen.
-  const int top = console.TopRow;
-  DropDeferred(top);
-  console.TopRow = top + 1 == kScreenRows ? 0 : top + 1;
-  DeferredCells& bottom = console.Deferred[static_cast<std::size_t>(top)];
-  bottom.Blank = true;
-  bottom.BlankAttribute = after;
-  ++console.DeferredRows;
 }
 
 namespace {

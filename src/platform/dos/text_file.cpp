@@ -407,7 +407,7 @@ std::string_view TextReadLnView(TextRec& f, std::string& spill) {
     const std::uint8_t* const end = f.buf_ptr + f.buf_end;
     const std::uint8_t* const to = FindLineEnd(from, end);
     if (to != end && (*to != ascii::kCarriageReturn || to + 1 != end)) {
-      std::uint16_t pos = static_cast<std::uint16_t>(to - f.buf_ptr);
+      auto pos = static_cast<std::uint16_t>(to - f.buf_ptr);
       if (*to != ascii::kCtrlZ) {  // a Ctrl-Z stays unread: the text ends there
         ++pos;
         if (*to == ascii::kCarriageReturn && f.buf_ptr[pos] == ascii::kLineFeed) ++pos;
