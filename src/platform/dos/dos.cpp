@@ -528,12 +528,19 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
   if (InUse(from.path)) return DosError::kSharingViolation;
   e = TakeOwnerAndMode(from.path, old_status);
   if (e != DosError::kNone) return e;
+  // The old file is held open through the rename, which then only takes its
+  // name; where it cannot be opened the rename frees it, as ever.
+  const int old_fd = Fs().Open(target, OpenAccess::kRead, false);
+  HostFile old_file(old_fd, -1);
   const int renamed = Fs().RenameReplacing(from.path, target);
   if (renamed != 0) return FromErrno(renamed, DosError::kAccessDenied, from.path);
+  dos_state.Replaced = std::move(old_file);  // lets go of the one before
   SyncDirectoryOf(target);
   if (DirectoryOf(from.path) != DirectoryOf(target)) SyncDirectoryOf(from.path);
   return DosError::kNone;
 }
+
+void ReleaseReplaced() { dos_state.Replaced = HostFile(); }
 
 DosVersion Version() { return dos_state.Version; }
 

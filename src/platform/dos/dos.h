@@ -94,6 +94,9 @@ struct DosState {
   DosVersion Version;           // what function 30h reports
   std::vector<OpenFile> Files;  // by handle - kFirstHandle; a reset closes what is open
   HostFailure Failure;          // empty: none recorded
+  // The file the last Replace took the name of, held open so that the host
+  // frees it only when it is let go (ReleaseReplaced), not in the rename.
+  HostFile Replaced;
 };
 extern DosState dos_state;
 
@@ -144,6 +147,10 @@ DosError Rename(std::string_view old_name, std::string_view new_name);
 // old_name that is followed is replaced where it points, so it stays a
 // link. `at_rename` tells whether a failure came after the checks.
 DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_rename);
+// Lets go of the file the last Replace put out of its name: the host frees
+// its blocks now, which for a list of millions of lines takes tens of
+// milliseconds. Also done by the next Replace and by a reset.
+void ReleaseReplaced();
 // 30h.
 DosVersion Version();
 

@@ -16,6 +16,7 @@
 #include "platform/dos/io_error.h"
 #include "platform/dos/text_file.h"
 #include "platform/program_end.h"
+#include "program_state.h"
 #include "test_support.h"
 
 namespace vedadudu {
@@ -117,6 +118,39 @@ TEST_F(HostFilesTest, TheNameIsNeverMissingWhileItIsReplaced) {
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(ReadFile(Path("3RDPARTY.DAT")), "200");
   EXPECT_FALSE(fs::exists(Path("3RDPARTY.HOL")));
+}
+
+// The files this process holds open that have lost their last name.
+int HeldUnnamedFiles() {
+  int held = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (!error && target.ends_with(" (deleted)")) ++held;
+  }
+  return held;
+}
+
+// The file a replace takes the name of is held open, so that the host frees
+// it when it is let go, not in the rename; one replace lets go of the one
+// before, and so does a reset.
+TEST_F(HostFilesTest, TheReplacedFileIsFreedWhenLetGo) {
+  const int before = HeldUnnamedFiles();
+  WriteFile(Path("LIST.DAT"), "old");
+  WriteFile(Path("LIST.HOL"), "new");
+  ASSERT_EQ(Replace("LIST.HOL", "LIST.DAT"), DosError::kNone);
+  EXPECT_EQ(ReadFile(Path("LIST.DAT")), "new");
+  EXPECT_EQ(HeldUnnamedFiles(), before + 1);
+  WriteFile(Path("LIST.HOL"), "newer");
+  ASSERT_EQ(Replace("LIST.HOL", "LIST.DAT"), DosError::kNone);
+  EXPECT_EQ(HeldUnnamedFiles(), before + 1);
+  dos::ReleaseReplaced();
+  EXPECT_EQ(HeldUnnamedFiles(), before);
+  WriteFile(Path("LIST.HOL"), "newest");
+  ASSERT_EQ(Replace("LIST.HOL", "LIST.DAT"), DosError::kNone);
+  ResetProgramState();
+  EXPECT_EQ(HeldUnnamedFiles(), before);
+  EXPECT_EQ(ReadFile(Path("LIST.DAT")), "newest");
 }
 
 TEST_F(HostFilesTest, AReplacedFileKeepsItsOwnerGroupAndMode) {
