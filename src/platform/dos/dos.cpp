@@ -293,15 +293,19 @@ DosError TakeOwnerAndMode(const std::string& path, const FileStatus& like) {
   FileStatus mine;
   int err = Fs().DescriptorStatus(fd, mine);
   DosError e = err != 0 ? FromErrno(err, DosError::kAccessDenied, path) : RegularOnly(mine, path);
-  if (e == DosError::kNone && (mine.owner != like.owner || mine.group != like.group)) {
+  const bool owner_differs = mine.owner != like.owner || mine.group != like.group;
+  if (e == DosError::kNone && owner_differs) {
     err = Fs().ChangeOwner(fd, like.owner, like.group);
     // A run that may not give the file away keeps its own owner, and the
     // group where it may.
     if (err == -EPERM) err = Fs().ChangeOwner(fd, static_cast<std::uint32_t>(-1), like.group);
     if (err != 0 && err != -EPERM) e = FromErrno(err, DosError::kAccessDenied, path);
   }
-  if (e == DosError::kNone) {
-    // After the owner: a change of owner clears the set-id bits.
+  // After the owner: a change of owner clears the set-id bits. A mode that
+  // is already right is left alone, so that the sync below finds nothing to
+  // write for a file already on the disk (a change, even to the same mode,
+  // would cost a journal commit).
+  if (e == DosError::kNone && (owner_differs || mine.permissions != like.permissions)) {
     err = Fs().ChangeMode(fd, like.permissions);
     if (err != 0) e = FromErrno(err, DosError::kAccessDenied, path);
   }
