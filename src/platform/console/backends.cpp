@@ -1,8 +1,10 @@
 #include "platform/console/backends.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/console/glyph_set.h"
 #include "platform/console/headless_backend.h"
@@ -22,18 +24,22 @@ constexpr const char* kHeadlessNote =
 }  // namespace
 
 std::unique_ptr<ProgramConsole> OpenProgramConsole() {
-  const bool input_is_terminal = isatty(STDIN_FILENO) == 1;
-  const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
+  // Each descriptor's modes are read once: whether it is a terminal, the
+  // line speed for the padding and the modes to restore at the end.
+  const std::optional<termios> input_modes = TerminalModes(STDIN_FILENO);
+  const std::optional<termios> output_modes = TerminalModes(STDOUT_FILENO);
+  const bool input_is_terminal = input_modes.has_value();
+  const bool output_is_terminal = output_modes.has_value();
   if (input_is_terminal && output_is_terminal) {
-    TerminfoReading terminfo = ReadTerminfo(STDOUT_FILENO);
+    TerminfoReading terminfo = ReadTerminfo(output_modes);
     if (!terminfo.description) {
       Say(terminfo.refusal);
       return nullptr;
     }
     // The terminal is sent glyphs in the character set of the locale.
     terminfo.description->caps.glyphs = GlyphSet::ForCharset(LocaleCharset());
-    if (auto session =
-            TerminalSession::Start(STDIN_FILENO, STDOUT_FILENO, *std::move(terminfo.description))) {
+    if (auto session = TerminalSession::Start(STDIN_FILENO, STDOUT_FILENO,
+                                              *std::move(terminfo.description), input_modes)) {
       return std::make_unique<TerminalBackend>(std::move(session));
     }
   } else if (input_is_terminal) {

@@ -127,15 +127,23 @@ bool StartsString(std::uint8_t b) {
 
 std::span<const TerminfoKey> TerminfoKeys() { return kTerminfoKeys; }
 
-KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys) : sequences_(UsualSequences()) {
+KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys) {
   for (const KeyString& k : terminal_keys) {
     if (k.bytes.size() >= 2 && static_cast<std::uint8_t>(k.bytes[0]) == ascii::kEscape) {
-      sequences_[k.bytes] = k.key;
+      terminal_keys_.push_back(k);
     }
   }
 }
 
+void KeyDecoder::MakeSequences() {
+  sequences_ = UsualSequences();
+  for (KeyString& k : terminal_keys_) sequences_[std::move(k.bytes)] = k.key;
+  terminal_keys_ = {};
+  sequences_made_ = true;
+}
+
 void KeyDecoder::Feed(std::string_view bytes, std::chrono::milliseconds now) {
+  if (!sequences_made_) MakeSequences();
   Tick(now);
   for (const char c : bytes) Byte(static_cast<std::uint8_t>(c), now);
 }

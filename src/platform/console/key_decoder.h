@@ -87,7 +87,12 @@ class KeyDecoder {
   void Deliver(DosKey key);
   [[nodiscard]] std::optional<DosKey> Lookup(const std::string& sequence) const;
   [[nodiscard]] bool IsProperPrefix(const std::string& sequence) const;
+  // The table of sequences, made when the first bytes arrive: the program
+  // draws its first screen before it reads a key.
+  void MakeSequences();
 
+  std::vector<KeyString> terminal_keys_;  // until the table is made
+  bool sequences_made_ = false;
   std::map<std::string, DosKey> sequences_;
   std::deque<std::uint8_t> keys_;
   Mode mode_ = Mode::kGround;

@@ -1,9 +1,11 @@
 #include "platform/console/renderer.h"
 
+#include <charconv>
+#include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 namespace vedadudu {
 
@@ -60,11 +62,31 @@ Screen MonochromeScreen(const Screen& screen, const TerminalCaps& caps) {
   return shown;
 }
 
-std::string SgrOf(const std::vector<int>& parameters) {
+void AppendNumber(std::string& out, int n) {
+  std::array<char, 12> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  out.append(digits.data(), end);
+}
+
+// The parameters of one SGR sequence: at most five.
+class SgrParameters {
+ public:
+  void push_back(int p) { values_[size_++] = p; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  [[nodiscard]] std::span<const int> view() const { return {values_.data(), size_}; }
+
+ private:
+  std::array<int, 5> values_{};
+  std::size_t size_ = 0;
+};
+
+std::string SgrOf(const SgrParameters& parameters) {
   std::string s(kCsi);
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    if (i > 0) s += ';';
-    s += std::to_string(parameters[i]);
+  bool first = true;
+  for (const int p : parameters.view()) {
+    if (!first) s += ';';
+    first = false;
+    AppendNumber(s, p);
   }
   s += 'm';
   return s;
@@ -73,7 +95,8 @@ std::string SgrOf(const std::vector<int>& parameters) {
 // A monochrome attribute (MonochromeAttribute) as attributes only, from a
 // reset: the one form every such terminal knows (a VT100 has no SGR 22 or 27).
 std::string SgrMonochrome(std::uint8_t to) {
-  std::vector<int> p = {kSgrReset};
+  SgrParameters p;
+  p.push_back(kSgrReset);
   if (AttrFore(to) >= 8) p.push_back(kSgrBold);
   if (AttrBlink(to)) p.push_back(kSgrBlink);
   if (AttrBack(to) != colour::kBlack) p.push_back(kSgrReverse);
@@ -81,7 +104,8 @@ std::string SgrMonochrome(std::uint8_t to) {
 }
 
 std::string SgrFull(std::uint8_t to, const TerminalCaps& caps) {
-  std::vector<int> p = {kSgrReset};
+  SgrParameters p;
+  p.push_back(kSgrReset);
   if (NeedsBold(to, caps)) p.push_back(kSgrBold);
   if (Blinks(to, caps)) p.push_back(kSgrBlink);
   p.push_back(ForegroundParameter(AttrFore(to), caps));
@@ -90,7 +114,7 @@ std::string SgrFull(std::uint8_t to, const TerminalCaps& caps) {
 }
 
 std::string SgrDelta(std::uint8_t from, std::uint8_t to, const TerminalCaps& caps) {
-  std::vector<int> p;
+  SgrParameters p;
   if (NeedsBold(from, caps) != NeedsBold(to, caps)) {
     p.push_back(NeedsBold(to, caps) ? kSgrBold : kSgrNormalIntensity);
   }
@@ -117,52 +141,130 @@ bool DrawableWith(std::optional<std::uint8_t> sgr, std::uint8_t ch, std::uint8_t
   return *sgr == attr;
 }
 
-std::string CursorAddress(int x, int y) {
-  std::string s(kCsi);
-  if (x != 1 || y != 1) s += std::to_string(y);
-  if (x != 1) s += ';' + std::to_string(x);
-  s += 'H';
-  return s;
+int Digits(int n) {
+  int digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
 }
 
-std::string CsiCount(int n, char final_byte) {
-  std::string s(kCsi);
-  if (n != 1) s += std::to_string(n);
-  s += final_byte;
-  return s;
+// CSI n and a final byte; n is left out where it is 1.
+std::size_t CsiCountSize(int n) { return kCsi.size() + 1 + (n != 1 ? Digits(n) : 0); }
+
+void AppendCsiCount(std::string& out, int n, char final_byte) {
+  out += kCsi;
+  if (n != 1) AppendNumber(out, n);
+  out += final_byte;
 }
 
-std::string Shortest(std::initializer_list<std::string> candidates) {
-  const std::string* best = nullptr;
-  for (const std::string& c : candidates) {
-    if (best == nullptr || c.size() < best->size()) best = &c;
+// A way to move the cursor within its row or its column: a CSI count, a run
+// of one byte (BS or LF), or CR and then a CSI count forward.
+struct Step {
+  enum class Kind : std::uint8_t { kNone, kCsiCount, kRun, kReturnThenForward };
+  Kind kind = Kind::kNone;
+  int count = 0;
+  char byte = 0;  // the CSI final byte, or the byte of the run
+
+  [[nodiscard]] std::size_t Size() const {
+    switch (kind) {
+      case Kind::kNone:
+        return 0;
+      case Kind::kCsiCount:
+        return CsiCountSize(count);
+      case Kind::kRun:
+        return static_cast<std::size_t>(count);
+      case Kind::kReturnThenForward:
+        return 1 + (count > 0 ? CsiCountSize(count) : 0);
+    }
+    return 0;
+  }
+  void AppendTo(std::string& out) const {
+    switch (kind) {
+      case Kind::kNone:
+        break;
+      case Kind::kCsiCount:
+        AppendCsiCount(out, count, byte);
+        break;
+      case Kind::kRun:
+        out.append(static_cast<std::size_t>(count), byte);
+        break;
+      case Kind::kReturnThenForward:
+        out += '\r';
+        if (count > 0) AppendCsiCount(out, count, 'C');
+        break;
+    }
+  }
+};
+
+// The shortest of `candidates`, the first of them on a tie.
+Step Shortest(std::initializer_list<Step> candidates) {
+  const Step* best = nullptr;
+  for (const Step& c : candidates) {
+    if (best == nullptr || c.Size() < best->Size()) best = &c;
   }
   return *best;
 }
 
-std::string HorizontalMove(int from, int to) {
+Step HorizontalMove(int from, int to) {
   if (from == to) return {};
-  std::string cr_then(1, '\r');
-  if (to > 1) cr_then += CsiCount(to - 1, 'C');
-  if (to > from) return Shortest({CsiCount(to - from, 'C'), cr_then});
-  return Shortest(
-      {CsiCount(from - to, 'D'), std::string(static_cast<std::size_t>(from - to), '\b'), cr_then});
+  const Step cr_then{Step::Kind::kReturnThenForward, to - 1, 0};
+  if (to > from) return Shortest({{Step::Kind::kCsiCount, to - from, 'C'}, cr_then});
+  return Shortest({{Step::Kind::kCsiCount, from - to, 'D'}, {Step::Kind::kRun, from - to, '\b'},
+                   cr_then});
 }
 
-// The cheapest way from a known cursor position to (x, y). Line feeds keep the
-// column, as the session turns output post-processing off.
-std::string CursorMove(int from_x, int from_y, int x, int y) {
-  std::string address = CursorAddress(x, y);
-  if (from_x == 0 || from_y == 0) return address;
-  std::string vertical;
-  if (y > from_y) {
-    vertical = Shortest(
-        {std::string(static_cast<std::size_t>(y - from_y), '\n'), CsiCount(y - from_y, 'B')});
-  } else if (y < from_y) {
-    vertical = CsiCount(from_y - y, 'A');
+// The cursor's move to (x, y): CUP, or a step along the row and one along
+// the column.
+class CursorMove {
+ public:
+  // The cheapest way from a known cursor position to (x, y). Line feeds keep
+  // the column, as the session turns output post-processing off.
+  CursorMove(int from_x, int from_y, int x, int y) : x_(x), y_(y) {
+    const std::size_t address_size =
+        kCsi.size() + 1 + (x != 1 || y != 1 ? Digits(y) : 0) + (x != 1 ? 1 + Digits(x) : 0);
+    size_ = address_size;
+    if (from_x == 0 || from_y == 0) return;
+    Step vertical;
+    if (y > from_y) {
+      vertical = Shortest({{Step::Kind::kRun, y - from_y, '\n'},
+                           {Step::Kind::kCsiCount, y - from_y, 'B'}});
+    } else if (y < from_y) {
+      vertical = {Step::Kind::kCsiCount, from_y - y, 'A'};
+    }
+    const Step horizontal = HorizontalMove(from_x, x);
+    const std::size_t steps_size = horizontal.Size() + vertical.Size();
+    if (steps_size < address_size) {
+      by_steps_ = true;
+      horizontal_ = horizontal;
+      vertical_ = vertical;
+      size_ = steps_size;
+    }
   }
-  return Shortest({address, HorizontalMove(from_x, x) + vertical});
-}
+
+  [[nodiscard]] std::size_t Size() const { return size_; }
+
+  void AppendTo(std::string& out) const {
+    if (by_steps_) {
+      horizontal_.AppendTo(out);
+      vertical_.AppendTo(out);
+      return;
+    }
+    out += kCsi;
+    if (x_ != 1 || y_ != 1) AppendNumber(out, y_);
+    if (x_ != 1) {
+      out += ';';
+      AppendNumber(out, x_);
+    }
+    out += 'H';
+  }
+
+ private:
+  int x_;
+  int y_;
+  bool by_steps_ = false;
+  Step horizontal_;
+  Step vertical_;
+  std::size_t size_ = 0;
+};
 
 class Painter {
  public:
@@ -187,6 +289,8 @@ class Painter {
   // `everything`), in screen order.
   void DrawChanges(bool everything) {
     for (int i = 0; i < kCells; ++i) {
+      if (!everything) i = FirstDifferentCell(i);
+      if (i == kCells) break;
       const std::size_t at = static_cast<std::size_t>(i) * 2;
       const std::uint8_t ch = next_.cells[at];
       const std::uint8_t attr = next_.cells[at + 1];
@@ -243,24 +347,41 @@ class Painter {
  private:
   void MoveTo(int x, int y) {
     if (frame_.column == x && frame_.row == y) return;
-    const std::string move = CursorMove(frame_.column, frame_.row, x, y);
+    const CursorMove move(frame_.column, frame_.row, x, y);
     // Rewriting the unchanged cells in between can be cheaper than a move.
     if (frame_.row == y && frame_.column != 0 && frame_.column < x) {
-      std::string fill;
+      std::size_t fill = 0;
       bool drawable = true;
-      for (int c = frame_.column; c < x && drawable && fill.size() < move.size(); ++c) {
+      for (int c = frame_.column; c < x && drawable && fill < move.Size(); ++c) {
         const std::size_t at = Screen::Offset(c, y);
         drawable = DrawableWith(frame_.attribute, next_.cells[at], next_.cells[at + 1]);
-        fill += caps_.glyphs.Of(next_.cells[at]);
+        fill += caps_.glyphs.Of(next_.cells[at]).size();
       }
-      if (drawable && fill.size() < move.size()) {
+      if (drawable && fill < move.Size()) {
         for (int c = frame_.column; c < x; ++c) Put(c, y);
         return;
       }
     }
-    out_ += move;
+    move.AppendTo(out_);
     frame_.column = x;
     frame_.row = y;
+  }
+
+  // The first cell from `i` on whose bytes differ between the frame and the
+  // model (kCells when none does), a block of cells at a time.
+  [[nodiscard]] int FirstDifferentCell(int i) const {
+    constexpr int kBlockCells = 16;
+    constexpr std::size_t kBlockBytes = kBlockCells * 2;
+    while (i + kBlockCells <= kCells) {
+      const std::size_t at = static_cast<std::size_t>(i) * 2;
+      if (std::memcmp(frame_.cells.data() + at, next_.cells.data() + at, kBlockBytes) != 0) break;
+      i += kBlockCells;
+    }
+    for (; i < kCells; ++i) {
+      const std::size_t at = static_cast<std::size_t>(i) * 2;
+      if (frame_.cells[at] != next_.cells[at] || frame_.cells[at + 1] != next_.cells[at + 1]) break;
+    }
+    return i;
   }
 
   // Writes the model's cell at the cursor, which stands at (x, y).
@@ -287,9 +408,21 @@ class Painter {
 // cells, so that most of them need not be drawn.
 std::uint8_t ClearAttribute(const Screen& screen) {
   std::array<int, 256> count{};
+  // A run of blanks of one attribute is counted at its end, which spares a
+  // store and a load of the same counter for every cell.
+  std::uint8_t run_attribute = 0;
+  int run = 0;
   for (std::size_t at = 0; at < kScreenBytes; at += 2) {
-    if (IsBlank(screen.cells[at])) ++count[screen.cells[at + 1]];
+    if (!IsBlank(screen.cells[at])) continue;
+    const std::uint8_t attr = screen.cells[at + 1];
+    if (attr != run_attribute) {
+      count[run_attribute] += run;
+      run_attribute = attr;
+      run = 0;
+    }
+    ++run;
   }
+  count[run_attribute] += run;
   int best = Screen::kStartAttribute;
   for (int a = 0; a < 256; ++a) {
     if (count[a] > count[best]) best = a;

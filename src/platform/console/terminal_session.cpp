@@ -59,14 +59,13 @@ int BitsPerSecond(speed_t speed) {
   return 0;
 }
 
-PaddingRules ReadPaddingRules(const TerminfoEntry& entry, int fd) {
+PaddingRules ReadPaddingRules(const TerminfoEntry& entry, const std::optional<termios>& modes) {
   PaddingRules rules;
   rules.has_xon_xoff = entry.Flag("xon");
   rules.padding_speed = std::max(entry.Number("pb"), 0);
   rules.cannot_pad = entry.Flag("npc");
   if (const std::string pad = TerminfoRaw(entry, "pad"); !pad.empty()) rules.pad_byte = pad[0];
-  termios modes{};
-  if (tcgetattr(fd, &modes) == 0) rules.line_speed = BitsPerSecond(cfgetospeed(&modes));
+  if (modes) rules.line_speed = BitsPerSecond(cfgetospeed(&*modes));
   return rules;
 }
 
@@ -142,7 +141,15 @@ sigset_t TerminalWaitSignals() {
   return set;
 }
 
-TerminfoReading ReadTerminfo(int fd) {
+std::optional<termios> TerminalModes(int fd) {
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0) return std::nullopt;
+  return modes;
+}
+
+TerminfoReading ReadTerminfo(int fd) { return ReadTerminfo(TerminalModes(fd)); }
+
+TerminfoReading ReadTerminfo(const std::optional<termios>& output_modes) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return {std::nullopt, Refusal("TERM is not set")};
   const std::string named = "TERM=" + std::string(term);
@@ -159,7 +166,7 @@ TerminfoReading ReadTerminfo(int fd) {
   // particular, which is no better than none.
   if (entry.Flag("gn")) return {std::nullopt, Refusal(named + " is not in the terminfo database")};
   if (entry.Flag("hc")) return {std::nullopt, Refusal(named + " is a printing terminal")};
-  const PaddingRules rules = ReadPaddingRules(entry, fd);
+  const PaddingRules rules = ReadPaddingRules(entry, output_modes);
   TerminalDescription d;
   const bool can_address = !TerminfoRaw(entry, "cup").empty();
   TerminalCaps& caps = d.caps;
@@ -219,9 +226,11 @@ TerminalSession::TerminalSession(int in_fd, int out_fd, TerminalDescription desc
     : in_fd_(in_fd), out_fd_(out_fd), description_(std::move(description)) {}
 
 std::unique_ptr<TerminalSession> TerminalSession::Start(int in_fd, int out_fd,
-                                                        TerminalDescription description) {
-  termios saved{};
-  if (tcgetattr(in_fd, &saved) != 0) return nullptr;
+                                                        TerminalDescription description,
+                                                        std::optional<termios> in_modes) {
+  if (!in_modes) in_modes = TerminalModes(in_fd);
+  if (!in_modes) return nullptr;
+  const termios saved = *in_modes;
   termios raw = saved;
   raw.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);

@@ -42,6 +42,12 @@ struct TerminfoReading {
   std::string refusal;
 };
 [[nodiscard]] TerminfoReading ReadTerminfo(int fd);
+// The same with the modes of the terminal the program writes to already read
+// (their line speed sets the padding); none where they could not be.
+[[nodiscard]] TerminfoReading ReadTerminfo(const std::optional<termios>& output_modes);
+
+// The modes of the terminal on `fd`; none where it is not a terminal.
+[[nodiscard]] std::optional<termios> TerminalModes(int fd);
 
 // The signals that end a wait of the terminal back end (platform/signals.h)
 // and the window's resize.
@@ -67,9 +73,12 @@ struct WindowSize {
 class TerminalSession {
  public:
   // Takes over the terminal on `in_fd` (keyboard) and `out_fd` (screen).
-  // None when the terminal's modes cannot be read or set.
+  // `in_modes` are the keyboard terminal's modes where they were read
+  // already (they are restored at the end), else they are read here. None
+  // when the terminal's modes cannot be read or set.
   static std::unique_ptr<TerminalSession> Start(int in_fd, int out_fd,
-                                                TerminalDescription description);
+                                                TerminalDescription description,
+                                                std::optional<termios> in_modes = std::nullopt);
   // Gives the terminal back if End has not run.
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;

@@ -314,19 +314,14 @@ std::vector<std::string> TerminfoDirectories(const TerminfoPlaces& places) {
 TerminfoSearch FindTerminfoEntry(std::string_view name, std::span<const std::string> directories) {
   TerminfoSearch search;
   if (!CanBeLookedUp(name)) return search;
-  constexpr char kHex[] = "0123456789abcdef";
-  const auto first = static_cast<unsigned char>(name[0]);
-  const std::string letter = std::string(1, name[0]) + '/' + std::string(name);
-  const std::string hex = std::string{kHex[first >> 4], kHex[first & 15U], '/'} + std::string(name);
+  const std::string below = std::string(1, name[0]) + '/' + std::string(name);
   for (const std::string& dir : directories) {
-    for (const std::string* below : {&letter, &hex}) {
-      const std::string path = dir + '/' + *below;
-      std::optional<std::string> bytes =
-          ReadOnlyFile(path.c_str()).ReadUpTo(TerminfoEntry::kLongestEntry);
-      if (!bytes) continue;
-      search.entry = TerminfoEntry::Parse(std::move(*bytes));
-      if (search.entry) return search;
-    }
+    const std::string path = dir + '/' + below;
+    std::optional<std::string> bytes =
+        ReadOnlyFile(path.c_str()).ReadUpTo(TerminfoEntry::kLongestEntry);
+    if (!bytes) continue;
+    search.entry = TerminfoEntry::Parse(std::move(*bytes));
+    if (search.entry) return search;
   }
   search.database_exists = false;
   for (const std::string& dir : directories) {

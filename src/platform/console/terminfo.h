@@ -92,8 +92,8 @@ struct TerminfoSearch {
 };
 
 // The first valid entry named `name` in `directories`, each searched as
-// DIR/x/name and then DIR/78/name (the name's first character, then that
-// character as two hexadecimal digits). An unreadable or invalid file is
+// DIR/x/name (below the name's first character, as Debian's libtinfo looks:
+// not also below that character in hexadecimal). An unreadable or invalid file is
 // passed over. A name that could reach a file elsewhere (empty, "." or
 // "..", with a '/', longer than a file name may be) is not looked up.
 [[nodiscard]] TerminfoSearch FindTerminfoEntry(std::string_view name,

@@ -471,17 +471,17 @@ TEST_F(TerminfoSearchTest, TheFirstValidEntryWins) {
   EXPECT_EQ(Found(places, "xterm-link"), "lib");
 }
 
-TEST_F(TerminfoSearchTest, TheHexadecimalDirectoryAfterTheLetter) {
+// Debian's libtinfo looks below the name's first character only, never in
+// the hexadecimal form of it (78/ for x) that some other systems use.
+TEST_F(TerminfoSearchTest, OnlyTheDirectoryOfTheFirstCharacter) {
   const std::string db = At("db");
   const std::string_view system[] = {db};
   TerminfoPlaces places;
   places.system_list = system;
   Put("db/78/xterm", Marked("hex"));
-  EXPECT_EQ(Found(places), "hex");
+  EXPECT_EQ(Found(places), "");
   Put("db/x/xterm", Marked("letter"));
   EXPECT_EQ(Found(places), "letter");
-  Put("db/2e/.hidden", Marked("dot"));
-  EXPECT_EQ(Found(places, ".hidden"), "dot");
 }
 
 TEST_F(TerminfoSearchTest, NamesThatCouldReachElsewhereAreNotLookedUp) {
