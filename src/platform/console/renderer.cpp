@@ -266,10 +266,12 @@ class CursorMove {
   std::size_t size_ = 0;
 };
 
+// Paints into `result`: its bytes grow and its frame follows them. The
+// result is the caller's own, so that no copy of a frame is made on the way.
 class Painter {
  public:
-  Painter(const TerminalCaps& caps, const Screen& next, TerminalFrame frame)
-      : caps_(caps), next_(next), frame_(frame) {}
+  Painter(const TerminalCaps& caps, const Screen& next, Rendered& result)
+      : caps_(caps), next_(next), frame_(result.frame), out_(result.bytes) {}
 
   void SetAttribute(std::uint8_t attr) {
     out_ += SgrChange(frame_.attribute, attr, caps_);
@@ -280,7 +282,10 @@ class Painter {
   void Clear(std::uint8_t attr) {
     SetAttribute(attr);
     out_ += caps_.clear_screen;
-    frame_.cells = Screen::BlankCells(attr);
+    for (std::size_t at = 0; at < kScreenBytes; at += 2) {
+      frame_.cells[at] = ' ';
+      frame_.cells[at + 1] = attr;
+    }
     frame_.column = 1;
     frame_.row = 1;
   }
@@ -342,8 +347,6 @@ class Painter {
     frame_.cursor = CursorShape::kHidden;
   }
 
-  Rendered Take() && { return {std::move(out_), frame_}; }
-
  private:
   void MoveTo(int x, int y) {
     if (frame_.column == x && frame_.row == y) return;
@@ -400,8 +403,8 @@ class Painter {
 
   const TerminalCaps& caps_;
   const Screen& next_;
-  TerminalFrame frame_;
-  std::string out_;
+  TerminalFrame& frame_;
+  std::string& out_;
 };
 
 // The attribute to clear with: the most frequent attribute among the blank
@@ -430,9 +433,12 @@ std::uint8_t ClearAttribute(const Screen& screen) {
   return static_cast<std::uint8_t>(best);
 }
 
-Rendered RenderByClearing(const TerminalFrame& start, const Screen& next,
+// From `start`, or from an unknown screen where there is none.
+Rendered RenderByClearing(const TerminalFrame* start, const Screen& next,
                           const TerminalCaps& caps) {
-  Painter p(caps, next, start);
+  Rendered r;
+  if (start != nullptr) r.frame = *start;
+  Painter p(caps, next, r);
   p.HideCursor();
   const std::uint8_t clear_attribute = ClearAttribute(next);
   p.Clear(clear_attribute);
@@ -442,23 +448,24 @@ Rendered RenderByClearing(const TerminalFrame& start, const Screen& next,
       caps.back_colour_erase || (Monochrome(caps) && AttrBack(clear_attribute) == colour::kBlack);
   p.DrawChanges(!cleared_as_drawn);
   p.ShowCursor();
-  return std::move(p).Take();
+  return r;
 }
 
 Rendered RenderChanges(const TerminalFrame& last, const Screen& next, const TerminalCaps& caps) {
-  Painter p(caps, next, last);
+  Rendered r{{}, last};
+  Painter p(caps, next, r);
   p.HideCursor();
   p.DrawChanges(false);
   p.ShowCursor();
-  return std::move(p).Take();
+  return r;
 }
 
 Rendered RenderAsShown(const std::optional<TerminalFrame>& last, const Screen& next,
                        const TerminalCaps& caps) {
-  if (!last) return RenderByClearing(TerminalFrame{}, next, caps);
+  if (!last) return RenderByClearing(nullptr, next, caps);
   Rendered changes = RenderChanges(*last, next, caps);
   if (changes.bytes.empty()) return changes;
-  Rendered cleared = RenderByClearing(*last, next, caps);
+  Rendered cleared = RenderByClearing(&*last, next, caps);
   return cleared.bytes.size() < changes.bytes.size() ? cleared : changes;
 }
 
