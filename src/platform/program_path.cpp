@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 
@@ -12,12 +13,13 @@ ProgramPathState program_path_state;
 std::string RunningProgramPath() {
   if (!program_path_state.PathOverride.empty()) return program_path_state.PathOverride;
   if (!program_path_state.Found.empty()) return program_path_state.Found;
-  std::string path(PATH_MAX, '\0');
-  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  // Read into an array of the stack, of which only what the kernel writes is
+  // touched: a string of PATH_MAX NULs would be written whole.
+  std::array<char, PATH_MAX> link;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  const ssize_t n = readlink("/proc/self/exe", link.data(), link.size());
   if (n > 0) {
-    path.resize(static_cast<std::size_t>(n));
-    program_path_state.Found = path;
-    return path;
+    program_path_state.Found.assign(link.data(), static_cast<std::size_t>(n));
+    return program_path_state.Found;
   }
   char resolved[PATH_MAX];
   if (!program_path_state.Argv0.empty() &&

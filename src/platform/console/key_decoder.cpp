@@ -128,6 +128,7 @@ bool StartsString(std::uint8_t b) {
 std::span<const TerminfoKey> TerminfoKeys() { return kTerminfoKeys; }
 
 KeyDecoder::KeyDecoder(const std::vector<KeyString>& terminal_keys) {
+  terminal_keys_.reserve(terminal_keys.size());
   for (const KeyString& k : terminal_keys) {
     if (k.bytes.size() >= 2 && static_cast<std::uint8_t>(k.bytes[0]) == ascii::kEscape) {
       terminal_keys_.push_back(k);

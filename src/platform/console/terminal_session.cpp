@@ -196,6 +196,7 @@ TerminfoReading ReadTerminfo(const std::optional<termios>& output_modes) {
   d.keypad_on = TerminfoString(entry, "smkx", rules);
   d.keypad_off = TerminfoString(entry, "rmkx", rules);
   if (std::string bel = TerminfoString(entry, "bel", rules); !bel.empty()) d.bell = bel;
+  d.keys.reserve(TerminfoKeys().size());
   for (const TerminfoKey& k : TerminfoKeys()) {
     if (std::string bytes = TerminfoRaw(entry, k.name); !bytes.empty()) {
       d.keys.push_back({std::move(bytes), k.key});

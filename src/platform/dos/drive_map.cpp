@@ -162,12 +162,15 @@ std::vector<std::string> LoadDriveMap(const char* const* environment, std::strin
     const std::size_t equals = setting.find('=');
     if (equals == std::string_view::npos) continue;
     const std::string_view name = setting.substr(0, equals);
+    if (name != kDosboxConfVariable &&
+        name.substr(0, kDriveVariablePrefix.size()) != kDriveVariablePrefix) {
+      continue;  // most of the environment: no copy is made of it
+    }
     const std::string value(setting.substr(equals + 1));
     if (name == kDosboxConfVariable) {
       dosbox_conf = value;
       continue;
     }
-    if (name.substr(0, kDriveVariablePrefix.size()) != kDriveVariablePrefix) continue;
     const std::string_view letter = name.substr(kDriveVariablePrefix.size());
     if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z') {
       messages.push_back(std::string(name) + " is not a drive: the letter must be one of A to Z.");
