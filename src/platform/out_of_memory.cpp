@@ -1,5 +1,6 @@
 #include "platform/out_of_memory.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,14 +53,20 @@ void OnNoMemory() { EndOutOfMemory(); }
 bool PrepareOutOfMemoryEnd() {
   std::set_new_handler(OnNoMemory);
   std::set_terminate(OnTerminate);
-  out_of_memory_state.Reserve = std::malloc(kOutOfMemoryReserve);
+  // Mapped, not allocated: the allocator would write its header into the
+  // first page, and no page of the reserve is to be touched before the end.
+  void* const reserve = mmap(nullptr, kOutOfMemoryReserve, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  out_of_memory_state.Reserve = reserve == MAP_FAILED ? nullptr : reserve;
   return out_of_memory_state.Reserve != nullptr;
 }
 
 void EndOutOfMemory() {
   if (!out_of_memory_state.Ending) {
     out_of_memory_state.Ending = true;
-    std::free(out_of_memory_state.Reserve);
+    if (out_of_memory_state.Reserve != nullptr) {
+      munmap(out_of_memory_state.Reserve, kOutOfMemoryReserve);
+    }
     out_of_memory_state.Reserve = nullptr;
     if (out_of_memory_state.GiveBack != nullptr) out_of_memory_state.GiveBack();
   }

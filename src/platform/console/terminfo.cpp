@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -576,7 +577,12 @@ class Expander {
       case 'X': {
         format += *conversion;
         const int v = PopNumber();
-        if (*conversion == 'd') {
+        if (format == "%d") {
+          // The common case, without the C library's formatter.
+          std::array<char, 12> digits{};
+          out_.append(digits.data(),
+                      std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr);
+        } else if (*conversion == 'd') {
           Format(format, v);
         } else {
           Format(format, static_cast<unsigned>(v));
