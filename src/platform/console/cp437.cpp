@@ -66,11 +66,6 @@ constexpr Utf8Glyph EncodeGlyph(char32_t cp) {
   return g;
 }
 
-constexpr std::array<Utf8Glyph, 256> kUtf8 = [] {
-  std::array<Utf8Glyph, 256> t{};
-  for (std::size_t i = 0; i < t.size(); ++i) t[i] = EncodeGlyph(kGlyphs[i]);
-  return t;
-}();
 
 using ReversePair = std::pair<char32_t, std::uint8_t>;
 constexpr std::size_t kAliases = 3;
@@ -94,11 +89,20 @@ const std::array<ReversePair, kReverseSize>& ReverseTable() {
 
 }  // namespace
 
+constexpr Cp437Utf8Table kCp437Utf8 = [] {
+  Cp437Utf8Table t{};
+  for (std::size_t i = 0; i < kGlyphs.size(); ++i) {
+    const Utf8Glyph g = EncodeGlyph(kGlyphs[i]);
+    t.bytes[i] = g.bytes;
+    t.lengths[i] = g.length;
+  }
+  return t;
+}();
+
 char32_t Cp437ToUnicode(std::uint8_t byte) { return kGlyphs[byte]; }
 
 std::string_view Cp437Utf8(std::uint8_t byte) {
-  const Utf8Glyph& g = kUtf8[byte];
-  return {g.bytes.data(), g.length};
+  return {kCp437Utf8.bytes[byte].data(), kCp437Utf8.lengths[byte]};
 }
 
 std::optional<std::uint8_t> UnicodeToCp437(char32_t code_point) {

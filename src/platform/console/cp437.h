@@ -3,6 +3,7 @@
 // a character typed on a terminal reaches the program as its CP437 byte.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -16,6 +17,14 @@ namespace vedadudu {
 
 // The same glyph as UTF-8 bytes (one to three of them).
 [[nodiscard]] std::string_view Cp437Utf8(std::uint8_t byte);
+
+// Every glyph as UTF-8, made when the program is compiled: the bytes of each
+// and how many of them there are.
+struct Cp437Utf8Table {
+  std::array<std::array<char, 4>, 256> bytes{};
+  std::array<std::uint8_t, 256> lengths{};
+};
+extern const Cp437Utf8Table kCp437Utf8;
 
 // The CP437 byte whose glyph is `code_point`, or none when CP437 does not
 // have it. ASCII maps to itself; a few look-alikes that keyboards produce

@@ -74,10 +74,8 @@ std::string Converted(iconv_t cd, std::string_view utf8) {
 
 }  // namespace
 
-GlyphSet::GlyphSet() {
-  for (int b = 0; b < 256; ++b)
-    Set(static_cast<std::uint8_t>(b), Cp437Utf8(static_cast<std::uint8_t>(b)));
-}
+// A copy of the table made at compile time.
+GlyphSet::GlyphSet() : glyphs_(kCp437Utf8.bytes), lengths_(kCp437Utf8.lengths) {}
 
 GlyphSet GlyphSet::ForCharset(std::string_view codeset) {
   GlyphSet set;
