@@ -66,7 +66,6 @@ constexpr Utf8Glyph EncodeGlyph(char32_t cp) {
   return g;
 }
 
-
 using ReversePair = std::pair<char32_t, std::uint8_t>;
 constexpr std::size_t kAliases = 3;
 constexpr std::size_t kReverseSize = 255 + kAliases;

@@ -208,8 +208,8 @@ Step HorizontalMove(int from, int to) {
   if (from == to) return {};
   const Step cr_then{Step::Kind::kReturnThenForward, to - 1, 0};
   if (to > from) return Shortest({{Step::Kind::kCsiCount, to - from, 'C'}, cr_then});
-  return Shortest({{Step::Kind::kCsiCount, from - to, 'D'}, {Step::Kind::kRun, from - to, '\b'},
-                   cr_then});
+  return Shortest(
+      {{Step::Kind::kCsiCount, from - to, 'D'}, {Step::Kind::kRun, from - to, '\b'}, cr_then});
 }
 
 // The cursor's move to (x, y): CUP, or a step along the row and one along
@@ -225,8 +225,8 @@ class CursorMove {
     if (from_x == 0 || from_y == 0) return;
     Step vertical;
     if (y > from_y) {
-      vertical = Shortest({{Step::Kind::kRun, y - from_y, '\n'},
-                           {Step::Kind::kCsiCount, y - from_y, 'B'}});
+      vertical = Shortest(
+          {{Step::Kind::kRun, y - from_y, '\n'}, {Step::Kind::kCsiCount, y - from_y, 'B'}});
     } else if (y < from_y) {
       vertical = {Step::Kind::kCsiCount, from_y - y, 'A'};
     }
