@@ -374,7 +374,7 @@ class Painter {
   // model (kCells when none does), a block of cells at a time.
   [[nodiscard]] int FirstDifferentCell(int i) const {
     constexpr int kBlockCells = 16;
-    constexpr std::size_t kBlockBytes = kBlockCells * 2;
+    constexpr std::size_t kBlockBytes = std::size_t{kBlockCells} * 2;
     while (i + kBlockCells <= kCells) {
       const std::size_t at = static_cast<std::size_t>(i) * 2;
       if (std::memcmp(frame_.cells.data() + at, next_.cells.data() + at, kBlockBytes) != 0) break;

@@ -317,7 +317,9 @@ TerminfoSearch FindTerminfoEntry(std::string_view name, std::span<const std::str
   if (!CanBeLookedUp(name)) return search;
   const std::string below = std::string(1, name[0]) + '/' + std::string(name);
   for (const std::string& dir : directories) {
-    const std::string path = dir + '/' + below;
+    std::string path = dir;
+    path += '/';
+    path += below;
     std::optional<std::string> bytes =
         ReadOnlyFile(path.c_str()).ReadUpTo(TerminfoEntry::kLongestEntry);
     if (!bytes) continue;
