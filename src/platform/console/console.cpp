@@ -263,6 +263,21 @@ namespace {
   paint(joined.view(), attr, cells);
 }
 
+// During long work: notes text and then more for the cursor's row (ring
+// index `index`), to be painted when something could see the row.
+[[gnu::always_inline]] inline void DeferPainting(int index, std::string_view text,
+                                                 std::string_view more, std::uint8_t attr,
+                                                 CellPainter paint) {
+  DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
+  // A row defers one text at a time; a blanking still deferred goes first.
+  if (row.Paint != nullptr) PaintDeferred(index);
+  if (!row.Blank) ++console.DeferredRows;
+  row.Paint = paint;
+  row.Source.AssignJoined(text, more);
+  row.Attribute = attr;
+  row.Column = S().column;
+}
+
 }  // namespace
 
 void ConWritePainted(std::string_view text, std::uint8_t attr, std::size_t glyphs,
@@ -275,15 +290,7 @@ void ConWritePainted(std::string_view text, std::uint8_t attr, std::size_t glyph
   int index = console.TopRow + screen.row - 1;
   if (index >= kScreenRows) index -= kScreenRows;
   if (console.InLongWork) {
-    DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
-    // A row defers one text at a time; a blanking still deferred goes first.
-    if (row.Paint != nullptr) PaintDeferred(index);
-    if (!row.Blank) ++console.DeferredRows;
-    row.Paint = paint;
-    row.Source = text;
-    row.Source += more;
-    row.Attribute = attr;
-    row.Column = screen.column;
+    DeferPainting(index, text, more, attr, paint);
   } else {
     PaintNow(text, more, attr, paint,
              CellsRow(index) + static_cast<std::size_t>(screen.column - 1) * 2);
@@ -304,13 +311,7 @@ void ConWritePaintedLn(std::string_view text, std::uint8_t attr, std::size_t gly
   Screen& screen = S();
   int index = console.TopRow + screen.row - 1;
   if (index >= kScreenRows) index -= kScreenRows;
-  DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
-  if (row.Paint != nullptr) PaintDeferred(index);
-  if (!row.Blank) ++console.DeferredRows;
-  row.Paint = paint;
-  row.Source.AssignJoined(text, more);
-  row.Attribute = attr;
-  row.Column = screen.column;
+  DeferPainting(index, text, more, attr, paint);
   screen.attribute = after;
   screen.column = 1;
   if (screen.row < kScreenRows) {
