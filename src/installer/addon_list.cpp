@@ -21,34 +21,12 @@ namespace {
 
 constexpr std::int32_t kAppendPause = 20;
 
-// The lead of a listed line, "  `2(`0" number "`2) ", kept from one line to
-// the next: where the number is one more and only its last digit changes
-// (nine lines in ten), that digit is changed in place. Past 32767 the
-// number goes on at -32768, as the 16-bit count does, and counts down in
-// its digits.
-class ListedLead {
- public:
-  void Show(std::int16_t number, std::string_view line) {
-    const std::size_t last = text_.size() - 5;  // in front of "`2) " (once there is a lead)
-    if (number > 1 && number - 1 == number_ && text_[last] != '9') {
-      text_.Set(last, static_cast<char>(text_[last] + 1));
-    } else if (number < 0 && number - 1 == number_ && text_[last] != '0') {
-      text_.Set(last, static_cast<char>(text_[last] - 1));
-    } else {
-      text_ = "  `2(`0";
-      AppendNumber(text_, number);
-      text_ += "`2) ";
-    }
-    number_ = number;
-    // Glyphs and three foreground codes, the last green: only the line is read.
-    const KnownLead known{text_.size(), text_.size() - 6, colour::kGreen};
-    WriteCodesLn(text_, known, line);
-  }
-
- private:
-  Text text_;
-  std::int16_t number_ = 0;
-};
+void ShowListedLine(ListedLead& lead, std::int16_t number, std::string_view line) {
+  const Text& text = lead.For(number);
+  // Glyphs and three foreground codes, the last green: only the line is read.
+  const KnownLead known{text.size(), text.size() - 6, colour::kGreen};
+  WriteCodesLn(text, known, line);
+}
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool IsPathCut(char c) { return c == '/' || c == '\\' || c == ':'; }
@@ -73,6 +51,22 @@ bool StartsAddonProgram(std::string_view command) {
 
 }  // namespace
 
+const Text& ListedLead::For(std::int16_t number) {
+  const bool follows = number - 1 == number_ && text_.size() > 5;
+  const std::size_t last = text_.size() - 5;  // in front of "`2) "
+  if (follows && number > 1 && text_[last] != '9') {
+    text_.Set(last, static_cast<char>(text_[last] + 1));
+  } else if (follows && number < 0 && text_[last] != '0') {
+    text_.Set(last, static_cast<char>(text_[last] - 1));
+  } else {
+    text_ = "  `2(`0";
+    AppendNumber(text_, number);
+    text_ += "`2) ";
+  }
+  number_ = number;
+  return text_;
+}
+
 bool ScanForEntry() {
   TextRec list;
   TextAssign(list, installer.LordDir + "3RDPARTY.DAT");
@@ -89,7 +83,7 @@ bool ScanForEntry() {
     if (!list_line.empty() && list_line[0] != ';') {
       list_line = TextReadLn(list);  // the entry's menu text
       ++entry_number;
-      lead.Show(entry_number, list_line);
+      ShowListedLine(lead, entry_number, list_line);
       listing.Tick();
       if (ContainsUpper(list_line, title.view())) {
         already_installed = true;
@@ -146,7 +140,7 @@ bool RewriteWithoutEntry() {
   do {
     const std::string_view line = TextReadLnView(list, spill);
     ++entry_number;
-    lead.Show(entry_number, line);
+    ShowListedLine(lead, entry_number, line);
     listing.Tick();
     if (skip_next) {
       skip_next = false;

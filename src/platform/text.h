@@ -14,11 +14,11 @@
 
 namespace vedadudu {
 
-// Copies n bytes, n at most 255, between places that do not overlap. Up to
-// 64 bytes go in moves of 32, 16, 8, 4 or 1 bytes, the last of which may
-// overlap the one before; more go through the library's memcpy. A compiler
-// left to copy a run it knows to be short uses the string instructions,
-// whose start costs more than such a run takes.
+// Copies n bytes between places that do not overlap. Up to 64 bytes go in
+// moves of 32, 16, 8, 4 or 1 bytes, the last of which may overlap the one
+// before; more go through the library's memcpy. A compiler left to copy a
+// run it knows to be short (a text's, at most 255 bytes) uses the string
+// instructions, whose start costs more than such a run takes.
 [[gnu::always_inline]] inline void CopyShortRun(char* to, const char* from, std::size_t n) {
   if (n > 64) {
     std::size_t unknown = n;

@@ -251,11 +251,7 @@ void WriteStatement(TextRec& f, std::string_view text, std::string_view line_end
     // handing over to the device, which the full way below would not do
     // either.
     char* const at = reinterpret_cast<char*>(f.buf_ptr + f.buf_pos);
-    if (text.size() <= Text::kMaxLength) {
-      CopyShortRun(at, text.data(), text.size());
-    } else {
-      std::memcpy(at, text.data(), text.size());
-    }
+    CopyShortRun(at, text.data(), text.size());
     if (!line_end.empty()) std::memcpy(at + text.size(), line_end.data(), line_end.size());
     f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + text.size() + line_end.size());
     Flush(f, "write");
