@@ -107,8 +107,11 @@ void ScrollUp() {
 
 void LineFeed() {
   if (console.Backend != nullptr && !console.LineEndsUntaken && console.Backend->TakesLineEnds()) {
-    StraightenRows();  // the back end reads the row from the model
-    console.Backend->LineEnded(S(), S().row);
+    // The back end reads the row's cells: only that row's painting is due.
+    int index = console.TopRow + S().row - 1;
+    if (index >= kScreenRows) index -= kScreenRows;
+    PaintDeferred(index);
+    console.Backend->LineEnded(CellsRow(index));
   }
   if (S().row < kScreenRows) {
     ++S().row;

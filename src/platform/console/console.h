@@ -29,12 +29,13 @@ class ConsoleBackend {
   // keys without a character), or returns kKeyInputEnded / kKeyInterrupted.
   virtual int ReadKey(const Screen& screen) = 0;
   virtual void Bell() = 0;
-  // Called at each line feed with the row the cursor is leaving, before the
-  // screen scrolls: a back end that keeps a transcript takes each screen line
-  // as it was written.
-  virtual void LineEnded(const Screen& /*screen*/, int /*row*/) {}
-  // True for a back end whose LineEnded does something: only then does a
-  // line feed during long work put the model in order to show it the row.
+  // Called at each line feed with the cells of the row the cursor is leaving
+  // (kScreenColumns pairs of character and attribute, as in Screen::cells),
+  // before the screen scrolls: a back end that keeps a transcript takes each
+  // screen line as it was written.
+  virtual void LineEnded(const std::uint8_t* /*row_cells*/) {}
+  // True for a back end whose LineEnded does something: only then is the
+  // row painted at a line feed during long work, to show it the row.
   [[nodiscard]] virtual bool TakesLineEnds() const { return false; }
 };
 

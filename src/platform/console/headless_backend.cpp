@@ -23,10 +23,23 @@ void WriteFully(int fd, std::string_view bytes) {
   }
 }
 
+void AppendRowText(std::string& text, const std::uint8_t* row_cells) {
+  int length = kScreenColumns;
+  while (length > 0 && IsBlank(row_cells[2 * (length - 1)])) --length;
+  text.reserve(text.size() + 3 * static_cast<std::size_t>(length));
+  for (int x = 0; x < length; ++x) {
+    const std::uint8_t ch = row_cells[2 * x];
+    if (ch >= ' ' && ch < 0x7F) {
+      text += static_cast<char>(ch);  // ASCII is its own glyph
+    } else {
+      text += Cp437Utf8(ch);
+    }
+  }
+}
+
 std::string ScreenRowText(const Screen& screen, int row) {
-  const int length = screen.RowLength(row);
   std::string text;
-  for (int x = 1; x <= length; ++x) text += Cp437Utf8(screen.CharAt(x, row));
+  AppendRowText(text, screen.cells.data() + Screen::Offset(1, row));
   return text;
 }
 

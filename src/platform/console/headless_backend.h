@@ -4,6 +4,7 @@
 // written as text at the end.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ namespace vedadudu {
 // Writes all of bytes to fd, resuming after signals; gives up quietly when
 // the reader has gone.
 void WriteFully(int fd, std::string_view bytes);
+
+// Appends one screen row's cells (kScreenColumns pairs of character and
+// attribute) as UTF-8 text (CP437 glyphs) without its trailing blanks.
+void AppendRowText(std::string& text, const std::uint8_t* row_cells);
 
 // One screen row as UTF-8 text (CP437 glyphs) without its trailing blanks.
 [[nodiscard]] std::string ScreenRowText(const Screen& screen, int row);

@@ -11,8 +11,10 @@ int TranscriptBackend::ReadKey(const Screen& screen) {
   return answer_(screen);
 }
 
-void TranscriptBackend::LineEnded(const Screen& screen, int row) {
-  Add(ScreenRowText(screen, row));
+void TranscriptBackend::LineEnded(const std::uint8_t* row_cells) {
+  row_.clear();
+  AppendRowText(row_, row_cells);
+  Add(row_);
 }
 
 void TranscriptBackend::Finish(const Screen& last, EndKind /*kind*/) {
@@ -30,6 +32,8 @@ void TranscriptBackend::Add(const std::string& line) {
   any_text_ = true;
   text_ += line;
   text_ += '\n';
+  constexpr std::size_t kWriteAt = std::size_t{64} << 10;
+  if (out_fd_ >= 0 && text_.size() >= kWriteAt) Flush();
 }
 
 void TranscriptBackend::Flush() {

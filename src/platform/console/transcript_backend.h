@@ -20,15 +20,15 @@ class TranscriptBackend final : public ProgramConsole {
   // program instead (EndProgram).
   using Answer = std::function<int(const Screen&)>;
 
-  // With out_fd >= 0 the lines are written there whenever the program waits
-  // and at the end; with -1 they are kept for Transcript(). The descriptor is
-  // not closed.
+  // With out_fd >= 0 the lines are written there whenever the program waits,
+  // whenever 64 KiB of them are waiting (a long list), and at the end; with
+  // -1 they are kept for Transcript(). The descriptor is not closed.
   TranscriptBackend(Answer answer, int out_fd) : answer_(std::move(answer)), out_fd_(out_fd) {}
 
   void Present(const Screen& /*screen*/) override { Flush(); }
   int ReadKey(const Screen& screen) override;
   void Bell() override {}
-  void LineEnded(const Screen& screen, int row) override;
+  void LineEnded(const std::uint8_t* row_cells) override;
   [[nodiscard]] bool TakesLineEnds() const override { return true; }
   // Takes the cursor's row when it holds text not yet ended by a line feed.
   void Finish(const Screen& last, EndKind kind) override;
@@ -43,6 +43,7 @@ class TranscriptBackend final : public ProgramConsole {
   Answer answer_;
   int out_fd_;
   std::string text_;             // lines not yet written out
+  std::string row_;              // the line being taken, its storage used again
   std::size_t held_blanks_ = 0;  // blank lines waiting for a line of text
   bool any_text_ = false;        // a line of text has been taken
 };

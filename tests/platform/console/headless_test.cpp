@@ -2,11 +2,13 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <thread>
 
 #include "platform/ascii.h"
+#include "platform/console/cp437.h"
 #include "platform/console/headless_backend.h"
 #include "platform/signals.h"
 #include "test_support.h"
@@ -131,6 +133,25 @@ TEST_F(HeadlessTest, LastScreenTextOfABlankScreenIsEmpty) {
   EXPECT_EQ(LastScreenText(s), "");
   s.cells[Screen::Offset(2, 25)] = 'z';
   EXPECT_EQ(LastScreenText(s), std::string(24, '\n') + " z\n");
+}
+
+// Every CP437 byte goes out as its glyph, ASCII as itself; blanks and
+// NULs at the end of the row are left out, inside it they stay.
+TEST(RowTextTest, EveryByteIsItsGlyphAndTheRowEndsAtItsLastGlyph) {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    std::array<std::uint8_t, 2 * kScreenColumns> row{};
+    for (int x = 0; x < kScreenColumns; ++x) row[2 * x] = ' ';
+    row[0] = 'a';
+    row[2 * 3] = byte;
+    row[2 * 5] = 0;  // a NUL shows as a blank
+    row[2 * 6] = 'z';
+    std::string text = "kept ";
+    AppendRowText(text, row.data());
+    EXPECT_EQ(text,
+              "kept a  " + std::string(Cp437Utf8(byte)) + " " + std::string(Cp437Utf8(0)) + "z")
+        << b;
+  }
 }
 
 }  // namespace

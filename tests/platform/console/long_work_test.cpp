@@ -29,9 +29,8 @@ class Recorder final : public ConsoleBackend {
   int ReadKey(const Screen& /*screen*/) override { return kKeyInputEnded; }
   void Bell() override {}
   // The cells of every row a line feed leaves, as a transcript takes them.
-  void LineEnded(const Screen& screen, int row) override {
-    const auto* from = screen.cells.data() + Screen::Offset(1, row);
-    ended.emplace_back(from, from + 2 * kScreenColumns);
+  void LineEnded(const std::uint8_t* row_cells) override {
+    ended.emplace_back(row_cells, row_cells + 2 * kScreenColumns);
   }
   [[nodiscard]] bool TakesLineEnds() const override { return true; }
   std::vector<Screen> shown;
