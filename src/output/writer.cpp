@@ -9,14 +9,11 @@
 #include <optional>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/ascii.h"
 #include "platform/console/console.h"
 #include "platform/console/screen.h"
 #include "platform/dos/io_error.h"
+#include "platform/sixteen_bytes.h"
 
 namespace vedadudu {
 
@@ -350,44 +347,44 @@ constexpr std::array<bool, 256> kNotInOnePass = [] {
 // 32, where every byte the writer or the console acts on lies: bit k for
 // p[k]. Exact for every byte, so that all hits can be taken in turn.
 std::uint32_t CodeOrControlBits(const std::uint8_t* p) {
-#if defined(__SSE2__)
-  const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i below_32 = _mm_cmpeq_epi8(
-      _mm_and_si128(sixteen, _mm_set1_epi8(static_cast<char>(0xE0))), _mm_setzero_si128());
-  const __m128i backquote = _mm_cmpeq_epi8(sixteen, _mm_set1_epi8(ascii::kBackquote));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(below_32, backquote)));
-#else
-  std::uint32_t bits = 0;
-  for (int k = 0; k < 16; ++k) {
-    if (p[k] < 32 || p[k] == ascii::kBackquote) bits |= std::uint32_t{1} << k;
-  }
-  return bits;
-#endif
+  const SixteenBytes sixteen(p);
+  return sixteen.AtMost(31) | sixteen.Equal(ascii::kBackquote);
 }
 
-// The attribute after the colour code that starts at text[i] (a backquote),
-// and the index behind the code; nullopt for "`c", which clears the screen.
-struct AfterCode {
-  std::uint8_t attr;
-  std::size_t next;
-};
-// Inlined: the one pass below reads a listed line's codes with it, and a
-// call would return the result through memory.
-[[gnu::always_inline]] inline std::optional<AfterCode> ApplyCodeTo(std::uint8_t attr,
-                                                                   std::string_view text,
-                                                                   std::size_t i) {
-  if (++i == text.size()) return AfterCode{attr, i};  // a final backquote does nothing
-  const char code = text[i++];
-  if (code == 'r') {
-    if (i == text.size()) return AfterCode{attr, i};
-    const char back = text[i++];
-    if (back >= '0' && back <= '8') attr = WithBack(attr, back - '0');
-  } else if (const int colour = kColourOfCode[static_cast<std::uint8_t>(code)]; colour >= 0) {
-    attr = WithColour(attr, colour);
-  } else if (code == 'c' || code == 'C') {
-    return std::nullopt;
+// The blink and foreground bits each colour code character sets, kNoColour
+// for a character that is no colour code: a code is applied with one table
+// read and two masks.
+constexpr std::uint8_t kNoColour = 0xFF;
+constexpr std::array<std::uint8_t, 256> kForeBitsOfCode = [] {
+  std::array<std::uint8_t, 256> bits{};
+  bits.fill(kNoColour);
+  for (const ColourCode& entry : kForegroundCodes) {
+    bits[static_cast<std::uint8_t>(entry.code)] = WithColour(0, entry.colour);
   }
-  return AfterCode{attr, i};
+  return bits;
+}();
+constexpr std::uint8_t kBackBits = 0x70;
+
+// Applies the colour code that starts at text[i] (a backquote) to `attr` and
+// returns the index behind it; 0, with `attr` as it was, for "`c", which
+// clears the screen. Inlined: the one pass below reads every listed line's
+// codes with it.
+[[gnu::always_inline]] inline std::size_t ApplyCodeTo(std::uint8_t& attr, std::string_view text,
+                                                      std::size_t i) {
+  if (++i == text.size()) return i;  // a final backquote does nothing
+  const auto code = static_cast<std::uint8_t>(text[i++]);
+  if (code == 'r') {
+    if (i == text.size()) return i;
+    const auto back = static_cast<std::uint8_t>(text[i++]);
+    if (back >= '0' && back <= '8') {  // WithBack: "8" is 0
+      attr = static_cast<std::uint8_t>((attr & ~kBackBits) | (((back - '0') & 7) << 4));
+    }
+  } else if (const std::uint8_t fore = kForeBitsOfCode[code]; fore != kNoColour) {
+    attr = static_cast<std::uint8_t>((attr & kBackBits) | fore);  // WithColour
+  } else if (code == 'c' || code == 'C') {
+    return 0;
+  }
+  return i;
 }
 
 // The cells of a text of glyphs and colour codes, the first in `attr`.
@@ -395,9 +392,7 @@ void PaintGlyphs(std::string_view text, std::uint8_t attr, std::uint8_t* cells) 
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] == '`') {
-      const AfterCode after = *ApplyCodeTo(attr, text, i);
-      attr = after.attr;
-      i = after.next;
+      i = ApplyCodeTo(attr, text, i);  // PaintGlyphs is given no "`c"
     } else {
       cells[0] = static_cast<std::uint8_t>(text[i++]);
       cells[1] = attr;
@@ -412,19 +407,6 @@ struct OnePass {
   std::uint8_t attr;
   std::size_t glyphs;
 };
-
-// The blink and foreground bits each colour code character sets, kNoColour
-// for a character that is no colour code.
-constexpr std::uint8_t kNoColour = 0xFF;
-constexpr std::array<std::uint8_t, 256> kForeBitsOfCode = [] {
-  std::array<std::uint8_t, 256> bits{};
-  bits.fill(kNoColour);
-  for (const ColourCode& entry : kForegroundCodes) {
-    bits[static_cast<std::uint8_t>(entry.code)] = WithColour(0, entry.colour);
-  }
-  return bits;
-}();
-constexpr std::uint8_t kBackBits = 0x70;
 
 // Reads `part` for its colour codes, the first applied to `attr`; nothing
 // where a character in it must take the full way (a control the writer or
@@ -460,33 +442,10 @@ constexpr std::uint8_t kBackBits = 0x70;
         if (kNotInOnePass[ch]) return std::nullopt;
         continue;
       }
-      if (at + 1 == n) {  // a final backquote does nothing
-        glyphs -= 1;
-        code_end = n;
-        continue;
-      }
-      const std::uint8_t code = bytes[at + 1];
-      if (code == 'r') {
-        if (at + 2 == n) {  // nor does a final "`r"
-          glyphs -= 2;
-          code_end = n;
-          continue;
-        }
-        const std::uint8_t back = bytes[at + 2];
-        if (back >= '0' && back <= '8') {
-          attr = static_cast<std::uint8_t>((attr & ~kBackBits) | (((back - '0') & 7) << 4));
-        }
-        glyphs -= 3;
-        code_end = at + 3;
-        continue;
-      }
-      if (const std::uint8_t fore = kForeBitsOfCode[code]; fore != kNoColour) {
-        attr = static_cast<std::uint8_t>((attr & kBackBits) | fore);
-      } else if (code == 'c' || code == 'C') {
-        return std::nullopt;
-      }
-      glyphs -= 2;
-      code_end = at + 2;
+      const std::size_t next = ApplyCodeTo(attr, part, at);
+      if (next == 0) return std::nullopt;
+      glyphs -= next - at;
+      code_end = next;
     }
   }
   return OnePass{attr, glyphs};

@@ -5,11 +5,8 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/ascii.h"
+#include "platform/sixteen_bytes.h"
 
 namespace vedadudu {
 
@@ -64,26 +61,22 @@ Text StripCodes(const Text& t) {
 }
 
 std::size_t FindBlankOrTab(std::string_view s) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i blank = _mm_set1_epi8(ascii::kSpace);
-  const __m128i tab = _mm_set1_epi8(ascii::kTab);
+  constexpr std::size_t kStep = SixteenBytes::kCount;
   const auto hits_at = [&](std::size_t at) {
-    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + at));
-    return static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(sixteen, blank), _mm_cmpeq_epi8(sixteen, tab))));
+    const SixteenBytes sixteen(s.data() + at);
+    return sixteen.Equal(ascii::kSpace) | sixteen.Equal(ascii::kTab);
   };
-  for (; s.size() - i >= 16; i += 16) {
-    if (const unsigned hits = hits_at(i); hits != 0) {
+  std::size_t i = 0;
+  for (; s.size() - i >= kStep; i += kStep) {
+    if (const std::uint32_t hits = hits_at(i); hits != 0) {
       return i + static_cast<std::size_t>(std::countr_zero(hits));
     }
   }
-  if (i != s.size() && s.size() >= 16) {
+  if (i != s.size() && s.size() >= kStep) {
     // The 16 bytes that end s, those before i shifted out.
-    const unsigned hits = hits_at(s.size() - 16) >> (16 - (s.size() - i));
+    const std::uint32_t hits = hits_at(s.size() - kStep) >> (kStep - (s.size() - i));
     return hits != 0 ? i + static_cast<std::size_t>(std::countr_zero(hits)) : s.size();
   }
-#endif
   for (; i < s.size(); ++i) {
     if (s[i] == ascii::kSpace || s[i] == ascii::kTab) return i;
   }

@@ -6,13 +6,10 @@
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/io_error.h"
+#include "platform/sixteen_bytes.h"
 
 namespace vedadudu {
 
@@ -272,21 +269,16 @@ bool EndsLineRead(std::uint8_t c) {
 // below 27: sixteen bytes at a time are tested for any such byte first.
 [[gnu::always_inline]] inline const std::uint8_t* FindLineEnd(const std::uint8_t* from,
                                                               const std::uint8_t* end) {
-#if defined(__SSE2__)
-  const __m128i highest = _mm_set1_epi8(ascii::kCtrlZ);
-  while (end - from >= 16) {
-    const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    // A byte at most 26 is its own minimum with 26.
-    const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(sixteen, highest), sixteen));
+  while (end - from >= SixteenBytes::kCount) {
+    const std::uint32_t low = SixteenBytes(from).AtMost(ascii::kCtrlZ);
     if (low == 0) {
-      from += 16;
+      from += SixteenBytes::kCount;
       continue;
     }
-    from += std::countr_zero(static_cast<unsigned>(low));
+    from += std::countr_zero(low);
     if (EndsLineRead(*from)) return from;
     ++from;
   }
-#endif
   return std::find_if(from, end, EndsLineRead);
 }
 
