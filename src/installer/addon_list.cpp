@@ -49,6 +49,21 @@ bool StartsAddonProgram(std::string_view command) {
                     [](char a, char b) { return ascii::UpCase(a) == b; });
 }
 
+// The command line the install writes from this program's directory, whole.
+std::string OwnEntryCommand() { return installer.ProgramDir.str() + std::string(kEntryProgram); }
+
+// Whether a command line is the add-on's: it starts the add-on's program, or
+// it is, in any case, the very line the install writes from here. A blank in
+// the program's directory ("/srv/bbs/door games/hoopalay/") ends the first
+// word before the program's name, so the first rule alone would leave the
+// install's own entry in the list for good.
+bool IsAddonCommand(std::string_view command, std::string_view own_entry) {
+  if (StartsAddonProgram(command)) return true;
+  return command.size() == own_entry.size() &&
+         std::equal(command.begin(), command.end(), own_entry.begin(),
+                    [](char a, char b) { return ascii::UpCase(a) == ascii::UpCase(b); });
+}
+
 }  // namespace
 
 const Text& ListedLead::For(std::int16_t number) {
@@ -74,18 +89,21 @@ bool ScanForEntry() {
   std::int16_t entry_number = 0;
   bool already_installed = false;
   const Text title = UpperText(kAddonTitle);
+  const std::string own_entry = OwnEntryCommand();
   ListedLead lead;
   ConLongWork listing;  // a long list scrolls by on the screen as it is read
+  std::string spill;    // a command line that is not read where it lies
   do {
-    Text list_line = TextReadLn(list);
+    const std::string_view command = TextReadLnView(list, spill);
     // An empty line where a command line is expected counts as a comment, so
     // that a stray blank line cannot swallow the next entry's command line.
-    if (!list_line.empty() && list_line[0] != ';') {
-      list_line = TextReadLn(list);  // the entry's menu text
+    if (!command.empty() && command.front() != ';') {
+      const bool addon_command = IsAddonCommand(command, own_entry);
+      const Text list_line = TextReadLn(list);  // the entry's menu text
       ++entry_number;
       ShowListedLine(lead, entry_number, list_line);
       listing.Tick();
-      if (ContainsUpper(list_line, title.view())) {
+      if (addon_command || ContainsUpper(list_line, title.view())) {
         already_installed = true;
         break;
       }
@@ -137,6 +155,7 @@ bool RewriteWithoutEntry() {
   ListedLead lead;
   ConLongWork listing;  // a long list scrolls by on the screen as it is read
   std::string spill;    // a line that is not read where it lies
+  const std::string own_entry = OwnEntryCommand();
   do {
     const std::string_view line = TextReadLnView(list, spill);
     ++entry_number;
@@ -147,7 +166,7 @@ bool RewriteWithoutEntry() {
     } else if (menu_text_next || line.empty() || line.front() == ';') {
       menu_text_next = false;
       TextWriteLn(hold, line);
-    } else if (StartsAddonProgram(line)) {
+    } else if (IsAddonCommand(line, own_entry)) {
       WriteCodesLn("  `4** `%BINGO!  Found what to delete... `4**");
       entry_removed = true;
       skip_next = true;

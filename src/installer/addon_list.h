@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -10,6 +11,8 @@ namespace vedadudu {
 
 inline constexpr const char* kAddonTitle = "`%Z`9orbo `%P`9lum's `%H`9oopalay";
 inline constexpr const char* kEntryMenuText = "`%L`9ook `%F`9or `%Z`9orbo `%P`9lum's `%H`9oopalay";
+// What follows the program's directory in the add-on's command line.
+inline constexpr std::string_view kEntryProgram = "HOOPALAY.EXE *";
 
 // The entry AppendEntry writes, set by the install flow before it.
 struct AddonListState {
@@ -33,14 +36,18 @@ class ListedLead {
 };
 
 // Lists the entries, numbered, up to the add-on's own; true when it is there.
+// An entry is the add-on's when its menu text holds the add-on's title or its
+// command line is the add-on's (as RewriteWithoutEntry takes it), so that
+// what the install and status find listed is what the uninstall removes.
 bool ScanForEntry();
 
 // Appends EntryCommand and EntryMenuText, echoing each.
 void AppendEntry();
 
 // Rewrites the list through 3RDPARTY.HOL without the entries (command line
-// and menu text) whose command line starts HOOPALAY.EXE; true when there was
-// one. Without one the list is left untouched.
+// and menu text) whose command line starts HOOPALAY.EXE or is, in any case,
+// the one the install writes from ProgramDir; true when there was one.
+// Without one the list is left untouched.
 bool RewriteWithoutEntry();
 
 }  // namespace vedadudu

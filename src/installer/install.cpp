@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::int32_t kGoodPause = 40;
 
-constexpr std::string_view kEntryProgram = "HOOPALAY.EXE *";
-
 bool ListExists() { return FileExists(installer.LordDir + "3rdparty.dat"); }
 
 bool IsControl(char c) {

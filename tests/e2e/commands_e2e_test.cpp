@@ -219,6 +219,48 @@ TEST_F(Commands, ALongOrRelativeLordDirectoryIsUsedWhole) {
             FlowFixture::Upper(fixture_.ProgramDir() + "../lord/" + name) + "\r\n");
 }
 
+// With a blank in the program's directory the entry's first word ends before
+// the program's name: status and uninstall still find the install's entry,
+// and the list comes back byte for byte, with or without a mapped drive.
+TEST_F(Commands, WithABlankInTheProgramsDirectoryTheEntryIsFoundAndRemoved) {
+  const fs::path root = fixture_.addon().parent_path();
+  const fs::path program = root / "door games" / "hoopalay";
+  fs::create_directories(program);
+  fs::copy_file(fixture_.Addon("vedadudu"), program / "vedadudu");
+  struct Case {
+    const char* name;
+    bool drive_map;
+    std::string entry_dir;
+  };
+  const Case cases[] = {
+      {"the directory as it is", false, program.string() + "/"},
+      {"under drive C:", true, "C:\\DOOR GAMES\\HOOPALAY\\"},
+  };
+  for (const Case& c : cases) {
+    LaunchOptions options = fixture_.Options();
+    options.program = program / "vedadudu";
+    options.working_dir = program;
+    if (c.drive_map) options.env.emplace_back("VEDADUDU_DRIVE_C", root.string());
+    const std::string lord_dir = c.drive_map ? "C:\\LORD\\" : LordArg();
+    const auto run = [&](std::vector<std::string> args) {
+      options.args = std::move(args);
+      options.args.emplace_back("--lord-dir");
+      options.args.push_back(lord_dir);
+      return RunHeadless(options, "");
+    };
+    EXPECT_EQ(run({"install", "--no-announce"}).status.exit_code, kDone) << c.name;
+    ASSERT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")),
+              kHostList + Dos({c.entry_dir + "HOOPALAY.EXE *", kEntryMenuText}))
+        << c.name;
+    EXPECT_EQ(run({"status"}).status.exit_code, kDone) << c.name;
+    const HeadlessResult removed = run({"uninstall"});
+    EXPECT_EQ(removed.status.exit_code, kDone) << c.name << ": " << removed.err;
+    EXPECT_NE(removed.out.find("BINGO!"), std::string::npos) << removed.out;
+    EXPECT_EQ(run({"status"}).status.exit_code, kNotInstalled) << c.name;
+    EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList) << c.name;
+  }
+}
+
 TEST_F(Commands, DryRunInstallChangesNothingAndShowsTheDiffsFirst) {
   fixture_.RememberLordDir();
   const auto before = Snapshot(fixture_.addon().parent_path());

@@ -232,6 +232,43 @@ TEST_F(AddonListTest, RewriteRemovesOnlyEntriesThatStartTheAddonsProgram) {
   }
 }
 
+// The install writes ProgramDir and "HOOPALAY.EXE *"; with a blank in the
+// directory the first word ends before the program's name. That line, in any
+// case, is the add-on's too, for the install's scan (and so for status) as
+// for the uninstall; a line that only resembles it is another program's.
+TEST_F(AddonListTest, TheInstallsOwnEntryIsTheAddonsWhateverBlanksItsDirectoryHolds) {
+  struct Case {
+    const char* name;
+    std::string command;
+    bool addons;
+  };
+  const Case cases[] = {
+      {"as the install writes it", "/srv/bbs/door games/hoopalay/HOOPALAY.EXE *", true},
+      {"in another case", "/SRV/BBS/Door Games/HOOPALAY/hoopalay.exe *", true},
+      {"another directory with a blank", "/srv/bbs/door games/other/HOOPALAY.EXE *", false},
+      {"with more behind it", "/srv/bbs/door games/hoopalay/HOOPALAY.EXE * /x", false},
+      {"without the asterisk", "/srv/bbs/door games/hoopalay/HOOPALAY.EXE", false},
+  };
+  for (const Case& c : cases) {
+    // A menu text of the sysop's own, without the add-on's title: only the
+    // command line tells.
+    const std::string list =
+        Dos({"; c", kOtherEntry, "`2Other", c.command, "`2Hoop", "Z.EXE", "`2Z"});
+    ResetProgramState();
+    console.Backend = &keys;
+    installer.ProgramDir = "/srv/bbs/door games/hoopalay/";
+    installer.LordDir = LordPrefix();
+    MakeLord(list);
+    EXPECT_EQ(ScanForEntry(), c.addons) << c.name;
+    EXPECT_EQ(RowTrimmed(2), "  (2) Hoop") << c.name;
+    EXPECT_EQ(RowTrimmed(3), c.addons ? "" : "  (3) Z") << c.name;  // the scan stops at it
+    EXPECT_EQ(RewriteWithoutEntry(), c.addons) << c.name;
+    EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")),
+              c.addons ? Dos({"; c", kOtherEntry, "`2Other", "Z.EXE", "`2Z"}) : list)
+        << c.name;
+  }
+}
+
 TEST_F(AddonListTest, RewriteWithNothingToRemoveLeavesTheFileItself) {
   const std::string long_line(300, 'L');
   const std::string cases[] = {

@@ -253,5 +253,55 @@ TEST_F(FlowsTest, AReadOnlyFileStopsTheAutoDeletionWithTheRuntimeError) {
   EXPECT_FALSE(ScreenHas("Deleting \"file_id.diz\""));
 }
 
+// With a blank in the program's directory the entry's first word ends before
+// the program's name; the uninstall still takes out the entry the install
+// wrote, in the directory's own form and in a mapped drive's.
+TEST_F(FlowsTest, InstallThenUninstallWithABlankInTheDirectoryLeavesTheListAsItWas) {
+  struct Case {
+    const char* name;
+    bool drive_map;
+  };
+  for (const Case c : {Case{"the directory as it is", false}, Case{"under drive C:", true}}) {
+    const std::filesystem::path drive_c = tree_.path() / "drive_c";
+    const std::filesystem::path root = c.drive_map ? drive_c : tree_.path();
+    const std::filesystem::path program = root / "door games" / "hoopalay";
+    const std::filesystem::path lord = c.drive_map ? drive_c / "lord" : lord_;
+    std::filesystem::create_directories(program);
+    std::filesystem::create_directories(lord);
+    WriteFile(lord / "LORD.EXE", "MZ");
+    WriteFile(lord / "3RDPARTY.DAT", kHostList);
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"HOME", tree_.path().string()}};
+    if (c.drive_map) environment.emplace_back("VEDADUDU_DRIVE_C", drive_c.string());
+    const test::ScopedEnvironment scoped(environment);
+    // The host cannot run a directory with a blank: the warning's <MORE>.
+    const std::string warning_key = c.drive_map ? "x" : "";
+    const std::string typed_dir = c.drive_map ? "\r" : lord.string() + "/\r";
+    const auto start = [&](const std::string& typed) {
+      ResetProgramState();
+      console.Backend = &keys;
+      clock_state.Source = &clock;
+      program_path_state.PathOverride = program / "vedadudu";
+      keys.Type(warning_key + typed);
+      return Run([] { RunProgram(); });
+    };
+
+    auto end = start("i" + typed_dir + "n ");
+    ASSERT_TRUE(end) << c.name;
+    EXPECT_EQ(end->exit_code, 0) << c.name;
+    const std::string entry_dir =
+        c.drive_map ? "C:\\DOOR GAMES\\HOOPALAY\\" : program.string() + "/";
+    ASSERT_EQ(ReadFile(lord / "3RDPARTY.DAT"),
+              kHostList + Dos({entry_dir + "HOOPALAY.EXE *", kEntryMenuText}))
+        << c.name;
+
+    end = start("u n");  // <MORE> after the removal, then no auto deletion
+    ASSERT_TRUE(end) << c.name;
+    EXPECT_EQ(end->kind, EndKind::kInputEnded) << c.name;  // back at the menu
+    EXPECT_EQ(ReadFile(lord / "3RDPARTY.DAT"), kHostList) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(program / "VEDADUDU.CFG")) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vedadudu

@@ -1,6 +1,5 @@
 #include "installer/menu.h"
 
-#include <cstdlib>
 #include <optional>
 
 #include "installer_test_support.h"
@@ -13,33 +12,8 @@ namespace vedadudu {
 namespace {
 
 using test::RowTrimmed;
+using test::ScopedEnvironment;
 using MenuTest = test::InstallerTest;
-
-// Environment variables set for one test and put back afterwards.
-class ScopedEnvironment {
- public:
-  explicit ScopedEnvironment(const std::vector<std::pair<std::string, std::string>>& settings) {
-    for (const auto& [name, value] : settings) {
-      const char* old = std::getenv(name.c_str());
-      saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const auto& [name, old] : saved_) {
-      if (old) {
-        setenv(name.c_str(), old->c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
 
 TEST_F(MenuTest, DrawsTheSevenLinesFromRowThree) {
   installer.ProgramDir = "/opt/hoopalay/";
