@@ -84,7 +84,7 @@ const Text& ListedLead::For(std::int16_t number) {
 
 bool ScanForEntry() {
   TextRec list;
-  TextAssign(list, installer.LordDir + "3RDPARTY.DAT");
+  TextAssign(list, FileIn(installer.LordDir, "3RDPARTY.DAT"));
   TextReset(list);
   std::int16_t entry_number = 0;
   bool already_installed = false;
@@ -115,7 +115,7 @@ bool ScanForEntry() {
 
 void AppendEntry() {
   TextRec list;
-  TextAssign(list, installer.LordDir + "3rdparty.dat");
+  TextAssign(list, FileIn(installer.LordDir, "3rdparty.dat"));
   // Where the lines go is found when they are written, after the pauses, so
   // that an entry another program appended meanwhile stays: at the first
   // Ctrl-Z, where the host's reader sees the list end, or at the end; a
@@ -138,9 +138,9 @@ void AppendEntry() {
 bool RewriteWithoutEntry() {
   TextRec list;
   TextRec hold;
-  TextAssign(list, installer.LordDir + "3RDPARTY.DAT");
+  TextAssign(list, FileIn(installer.LordDir, "3RDPARTY.DAT"));
   TextReset(list);
-  TextAssign(hold, installer.LordDir + "3RDPARTY.HOL");
+  TextAssign(hold, FileIn(installer.LordDir, "3RDPARTY.HOL"));
   // The copy's name is made durable by the replace, which syncs the
   // directory once, after the rename.
   TextRewriteCopy(hold);
@@ -185,7 +185,7 @@ bool RewriteWithoutEntry() {
     FileErase(hold);
     return false;
   }
-  FileReplace(hold, list.name, installer.LordDir + "3rdparty.dat");
+  FileReplace(hold, list.name, FileIn(installer.LordDir, "3rdparty.dat"));
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "installer/announce.h"
 
+#include <string>
+
 #include "files/file_probes.h"
 #include "installer/installer_state.h"
 #include "platform/dos/text_file.h"
@@ -26,7 +28,7 @@ constexpr const char* kBarMessage[] = {
 };
 
 void AppendNews() {
-  const Text news_path = installer.LordDir + "LOGNOW.TXT";
+  const std::string news_path = FileIn(installer.LordDir, "LOGNOW.TXT");
   if (!FileExists(news_path)) return;
   TextRec news;
   TextAssign(news, news_path);
@@ -37,13 +39,13 @@ void AppendNews() {
 
 // bar.txt becomes its lines 3 to 18 and the new message: always 18 lines.
 void RotateBar() {
-  const Text bar_path = installer.LordDir + "bar.txt";
+  const std::string bar_path = FileIn(installer.LordDir, "bar.txt");
   if (!FileExists(bar_path)) return;
   TextRec bar;
   TextRec backup;
   TextAssign(bar, bar_path);
   TextReset(bar);
-  TextAssign(backup, installer.LordDir + "BAR1.BAK");
+  TextAssign(backup, FileIn(installer.LordDir, "BAR1.BAK"));
   TextRewrite(backup);
   (void)TextReadLn(bar);  // the oldest message, dropped
   (void)TextReadLn(bar);

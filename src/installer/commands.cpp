@@ -103,7 +103,7 @@ Outcome Uninstall(const Answers& answers) {
 // The install's own scan, on its own: lists the entries up to the add-on's.
 Outcome Status() {
   LoadLordDir();
-  if (!FileExists(installer.LordDir + "3rdparty.dat")) {
+  if (!FileExists(FileIn(installer.LordDir, "3rdparty.dat"))) {
     return {kExitNoList, "no 3RDPARTY.DAT in " + installer.LordDir.str()};
   }
   const bool listed = ScanForEntry();

@@ -17,9 +17,8 @@ namespace {
 
 constexpr int kDirFieldLength = 60;
 
-// Host paths, never cut at 255 however long the program's directory.
-std::string ConfigPath() { return installer.ProgramDir.str() + "VEDADUDU.CFG"; }
-std::string ConfigHoldPath() { return installer.ProgramDir.str() + "VEDADUDU.HOL"; }
+std::string ConfigPath() { return FileIn(installer.ProgramDir, "VEDADUDU.CFG"); }
+std::string ConfigHoldPath() { return FileIn(installer.ProgramDir, "VEDADUDU.HOL"); }
 
 // Asks for the directory in the edit field, stores the upper-cased answer in
 // LordDir and tells whether LordDir + probe_name exists.
@@ -37,7 +36,7 @@ bool AskHostDir(const Text& prompt_line, const Text& probe_name) {
   DotPause();
   DotPause();
   DotPause();
-  return FileExists(installer.LordDir + probe_name);
+  return FileExists(FileIn(installer.LordDir, probe_name));
 }
 
 }  // namespace
@@ -88,7 +87,7 @@ bool LocateListDir() {
   WriteCodes("  `0Attempting to locate 3RDPARTY.DAT file.");
   DotPause();
   DotPause();
-  if (FileExists(installer.LordDir + "3rdparty.dat")) return true;
+  if (FileExists(FileIn(installer.LordDir, "3rdparty.dat"))) return true;
   if (AskHostDir("  `0Please specify which directory 3RDPARTY.DAT is in.", "3rdparty.dat")) {
     WriteCodesLn("`%VERIFIED`2!");
     BlankLine();

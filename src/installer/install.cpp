@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::int32_t kGoodPause = 40;
 
-bool ListExists() { return FileExists(installer.LordDir + "3rdparty.dat"); }
+bool ListExists() { return FileExists(FileIn(installer.LordDir, "3rdparty.dat")); }
 
 bool IsControl(char c) {
   const auto b = static_cast<unsigned char>(c);

@@ -2,6 +2,9 @@
 // game's directory and the one character that receives every answer.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/text.h"
 
 namespace vedadudu {
@@ -17,5 +20,14 @@ struct InstallerState {
   Question Asking = Question::kNone;
 };
 extern InstallerState installer;
+
+// The file `name` in the directory `dir` (LordDir, ProgramDir), the name the
+// file services are given: joined whole. A Text would keep 255 characters of
+// a long directory's join, a name of some other file.
+inline std::string FileIn(const Text& dir, std::string_view name) {
+  std::string path(dir.view());
+  path += name;
+  return path;
+}
 
 }  // namespace vedadudu

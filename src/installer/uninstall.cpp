@@ -1,5 +1,8 @@
 #include "installer/uninstall.h"
 
+#include <string>
+#include <string_view>
+
 #include "files/file_probes.h"
 #include "installer/addon_list.h"
 #include "installer/host_dir.h"
@@ -25,7 +28,7 @@ constexpr const char* kAddonFiles[] = {
 
 // Erases the file at `path`, if it is there, with a line of progress that
 // names it `name`.
-void DeleteWithNotice(const Text& name, const Text& path) {
+void DeleteWithNotice(const Text& name, std::string_view path) {
   WriteCodes("  `0Deleting \"" + name + "\"....");
   WaitHundredths(kDeletePause);
   DeleteIfExists(path);
@@ -72,9 +75,13 @@ UninstallEnd RunUninstall() {
   WriteCodesLn(Text(std::string(1, installer.ChoiceKey)));
   BlankLine();
   if (installer.ChoiceKey != '$') return UninstallEnd::kFilesKept;
-  for (const char* name : kAddonFiles) DeleteWithNotice(name, installer.ProgramDir + name);
-  const Text host_data = installer.LordDir + "HOOPALAY.dat";
-  DeleteWithNotice(host_data, host_data);
+  // Each path is joined whole: cut to 255 characters, a long directory's
+  // "HOOPALAY.exe" would be its "HOOPA", some other file.
+  for (const char* name : kAddonFiles) {
+    DeleteWithNotice(name, FileIn(installer.ProgramDir, name));
+  }
+  const std::string host_data = FileIn(installer.LordDir, "HOOPALAY.dat");
+  DeleteWithNotice(Text(host_data), host_data);
   BlankLine();
   WriteCodesLn("  `%ALL DONE.  `0Goodbye.  <`2sniff`0>");
   BlankLine();

@@ -253,6 +253,38 @@ TEST_F(FlowsTest, AReadOnlyFileStopsTheAutoDeletionWithTheRuntimeError) {
   EXPECT_FALSE(ScreenHas("Deleting \"file_id.diz\""));
 }
 
+// A program directory of 250 characters: cut to 255, every name of the auto
+// deletion became its first five characters, and unrelated files of those
+// names were erased, each with its "Ok!".
+TEST_F(FlowsTest, TheAutoDeletionOfALongProgramDirectoryErasesExactlyTheAddonsFiles) {
+  std::string dir = tree_.path().string();
+  while (249 - dir.size() > 42) dir.append("/").append(40, 'd');
+  dir.append("/").append(249 - dir.size(), 'e').append("/");
+  ASSERT_EQ(dir.size(), 250U);
+  std::filesystem::create_directories(dir);
+  program_path_state.PathOverride = dir + "vedadudu";
+  MakeLord(kHostList + Dos({"C:\\HOOP\\HOOPALAY.EXE *", kEntryMenuText}));
+  for (const char* name :
+       {"HOOPALAY.EXE", "HOOPALAY.DOC", "FILE_ID.DIZ", "3RDPARTY.TXT", "VEDADUDU.EXE"}) {
+    WriteFile(dir + name, "x");
+  }
+  WriteFile(dir + "VEDADUDU.CFG", LordPrefix() + "\r\n");
+  const std::vector<std::string> unrelated = {"3RDPA", "FILE_", "HOOPA", "KEEP.ME", "VEDAD"};
+  for (const std::string& name : unrelated) WriteFile(dir + name, "x");
+  keys.Type("u $");
+  const auto end = Run([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 0);
+  EXPECT_EQ(end->kind, EndKind::kLastScreen);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, unrelated);
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList);
+  EXPECT_TRUE(ScreenHas("  Deleting \"VEDADudu.cfg\"....Ok!")) << ScreenText();
+}
+
 // With a blank in the program's directory the entry's first word ends before
 // the program's name; the uninstall still takes out the entry the install
 // wrote, in the directory's own form and in a mapped drive's.
