@@ -1,12 +1,19 @@
 #include "installer/host_dir.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "files/file_probes.h"
 #include "input/line_editor.h"
+#include "installer/command_line.h"
 #include "installer/installer_state.h"
 #include "installer/menu.h"
 #include "output/writer.h"
 #include "platform/console/screen.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/text_file.h"
+#include "platform/program_end.h"
 #include "support/text_utils.h"
 
 namespace vedadudu {
@@ -16,6 +23,7 @@ HostDirState host_dir_state;
 namespace {
 
 constexpr int kDirFieldLength = 60;
+constexpr const char* kDefaultLordDir = "C:\\LORD\\";
 
 std::string ConfigPath() { return FileIn(installer.ProgramDir, "VEDADUDU.CFG"); }
 std::string ConfigHoldPath() { return FileIn(installer.ProgramDir, "VEDADUDU.HOL"); }
@@ -39,6 +47,23 @@ bool AskHostDir(const Text& prompt_line, const Text& probe_name) {
   return FileExists(FileIn(installer.LordDir, probe_name));
 }
 
+// Says on the screen, and once on standard error, why the directory of
+// VEDADUDU.CFG is not used.
+void ReportTooLongConfig(std::size_t length) {
+  const std::string note = EscapeControls(
+      ResolveDosName(ConfigPath()).path + ": the directory is " + std::to_string(length) +
+      " characters long; at most " + std::to_string(kMaxLordDirLength) +
+      " leave room for the names of LORD's files; not used, the directory starts from " +
+      kDefaultLordDir);
+  if (std::ranges::find(program_end_state.Notes, note) == program_end_state.Notes.end()) {
+    AddEndNote(note);
+  }
+  WriteCodesLn(Text("  `@VEDADUDU.CFG `0holds a directory of " + std::to_string(length) +
+                    " characters, more than the " + std::to_string(kMaxLordDirLength)));
+  WriteCodesLn(Text(std::string("  `0that leave room for LORD's file names.  Starting from ") +
+                    kDefaultLordDir + " instead."));
+}
+
 }  // namespace
 
 void LoadLordDir() {
@@ -46,14 +71,20 @@ void LoadLordDir() {
     installer.LordDir = host_dir_state.GivenDir;
     return;
   }
-  installer.LordDir = "C:\\LORD\\";
-  if (FileExists(ConfigPath())) {
-    TextRec config;
-    TextAssign(config, ConfigPath());
-    TextReset(config);
-    installer.LordDir = TextReadLn(config);
-    TextClose(config);
-  }
+  installer.LordDir = kDefaultLordDir;
+  if (!FileExists(ConfigPath())) return;
+  TextRec config;
+  TextAssign(config, ConfigPath());
+  TextReset(config);
+  std::string spill;
+  const std::string_view line = TextReadLnView(config, spill);
+  // A directory with no room for LORD's file names behind it would be cut
+  // with them to 255 characters, and one file, whatever the cut names, would
+  // stand for LORD.EXE, 3RDPARTY.DAT and the rest: such a line is not used.
+  const std::size_t length = line.size();
+  if (length <= kMaxLordDirLength) installer.LordDir = Text(line);
+  TextClose(config);
+  if (length > kMaxLordDirLength) ReportTooLongConfig(length);
 }
 
 void SaveLordDir() {

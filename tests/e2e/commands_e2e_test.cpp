@@ -219,6 +219,45 @@ TEST_F(Commands, ALongOrRelativeLordDirectoryIsUsedWhole) {
             FlowFixture::Upper(fixture_.ProgramDir() + "../lord/" + name) + "\r\n");
 }
 
+// A VEDADUDU.CFG line naming as its directory a file whose path has 255
+// characters: cut there with LORD's file names, it made that one file stand
+// for LORD.EXE and 3RDPARTY.DAT. The line is not used, and both outputs say
+// why; nothing changes.
+TEST_F(Commands, AConfigurationLineTooLongForLordsFileNamesIsNotUsed) {
+  const std::string dir = fixture_.addon().parent_path().string() + "/v/";
+  fs::create_directories(dir);
+  const fs::path victim = dir + std::string(255 - dir.size(), 'x');
+  WriteBytes(fixture_.Addon("VEDADUDU.CFG"), victim.string() + "/\r\n");
+  const std::string note = "vedadudu: " + fixture_.Addon("VEDADUDU.CFG").string() +
+                           ": the directory is 256 characters long; at most 243 leave room for "
+                           "the names of LORD's files; not used, the directory starts from "
+                           "C:\\LORD\\\n";
+  struct Case {
+    const char* command;
+    std::string victim;  // what the cut name would have had it do something to
+    int exit_code;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"install", kHostList, kNoLordExe, "vedadudu: LORD.EXE not found in C:\\LORD\\\n"},
+      {"status", kHostList + fixture_.Entry(), kNoList,
+       "vedadudu: no 3RDPARTY.DAT in C:\\LORD\\\n"},
+      {"uninstall", kHostList + fixture_.Entry(), kNoList,
+       "vedadudu: no 3RDPARTY.DAT in C:\\LORD\\\n"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(victim, c.victim);
+    const auto before = Snapshot(fixture_.addon().parent_path());
+    const HeadlessResult result = Run({c.command});
+    EXPECT_EQ(result.status.exit_code, c.exit_code) << c.command << ": " << Describe(result.status);
+    EXPECT_EQ(result.err, note + c.err) << c.command;
+    EXPECT_EQ(Lines(result.out).at(0),
+              "  VEDADUDU.CFG holds a directory of 256 characters, more than the 243")
+        << result.out;
+    EXPECT_EQ(Snapshot(fixture_.addon().parent_path()), before) << c.command;
+  }
+}
+
 // With a blank in the program's directory the entry's first word ends before
 // the program's name: status and uninstall still find the install's entry,
 // and the list comes back byte for byte, with or without a mapped drive.

@@ -253,6 +253,51 @@ TEST_F(FlowsTest, AReadOnlyFileStopsTheAutoDeletionWithTheRuntimeError) {
   EXPECT_FALSE(ScreenHas("Deleting \"file_id.diz\""));
 }
 
+// A file whose path has exactly 255 characters, and a VEDADUDU.CFG line that
+// names it as a directory: cut to 255 characters with any file name behind
+// it, the line made that file stand for LORD.EXE and 3RDPARTY.DAT alike, so
+// an install appended to it and an uninstall rewrote it.
+TEST_F(FlowsTest, AConfigurationLineTooLongForLordsFileNamesIsNotUsed) {
+  const std::string dir = tree_.path().string() + "/v/";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path victim = dir + std::string(255 - dir.size(), 'x');
+  const std::string line = victim.string() + "/";
+  struct Case {
+    const char* flow;
+    const char* keys;  // Esc at the field keeps the directory it opened with, whole
+    std::string victim;
+  };
+  const Case cases[] = {
+      {"install", "i\x1b", kHostList},
+      {"uninstall", "u\x1b", kHostList + Entry()},
+  };
+  for (const Case& c : cases) {
+    ResetProgramState();
+    console.Backend = &keys;
+    clock_state.Source = &clock;
+    program_path_state.PathOverride = Addon("vedadudu");
+    WriteFile(victim, c.victim);
+    WriteFile(Addon("VEDADUDU.CFG"), line + "\r\n");
+    keys.Type(c.keys);
+    const auto end = Run([] { RunProgram(); });
+    ASSERT_TRUE(end) << c.flow;
+    EXPECT_EQ(end->kind, EndKind::kInputEnded) << c.flow;
+    EXPECT_EQ(ReadFile(victim), c.victim) << c.flow;
+    EXPECT_EQ(ReadFile(Addon("VEDADUDU.CFG")), line + "\r\n") << c.flow;
+    EXPECT_TRUE(
+        ScreenHas("  VEDADUDU.CFG holds a directory of 256 characters, more than the 243\n"
+                  "  that leave room for LORD's file names.  Starting from C:\\LORD\\ instead.\n"))
+        << ScreenText();
+    EXPECT_TRUE(ScreenHas("  Directory :C:\\LORD\\")) << ScreenText();
+    EXPECT_EQ(program_end_state.Notes,
+              std::vector<std::string>{Addon("VEDADUDU.CFG").string() +
+                                       ": the directory is 256 characters long; at most 243 "
+                                       "leave room for the names of LORD's files; not used, the "
+                                       "directory starts from C:\\LORD\\"})
+        << c.flow;
+  }
+}
+
 // A program directory of 250 characters: cut to 255, every name of the auto
 // deletion became its first five characters, and unrelated files of those
 // names were erased, each with its "Ok!".
