@@ -17,6 +17,7 @@
 #include "platform/program_end.h"
 #include "platform/program_path.h"
 #include "platform/signals.h"
+#include "platform/standard_descriptors.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ void GiveBackConsole() {
 
 int main(int argc, char** argv) {
   using namespace vedadudu;
+  if (!OpenClosedStandardDescriptors()) {
+    std::fputs("vedadudu: a standard descriptor is closed and /dev/null cannot be opened on it\n",
+               stderr);
+    return kExitUsage;
+  }
   if (!PrepareOutOfMemoryEnd()) EndOutOfMemory();
   out_of_memory_state.GiveBack = GiveBackConsole;
   program_path_state.Argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";

@@ -43,9 +43,12 @@ struct ExecImage {
   std::vector<std::string> env_storage;
   std::vector<char*> argv;
   std::vector<char*> envp;
+  std::vector<int> closed;
 
   ExecImage(const LaunchOptions& options, bool on_terminal)
-      : program(options.program.string()), working_dir(options.working_dir.string()) {
+      : program(options.program.string()),
+        working_dir(options.working_dir.string()),
+        closed(options.closed_descriptors) {
     arg_storage.push_back(program);
     arg_storage.insert(arg_storage.end(), options.args.begin(), options.args.end());
 
@@ -98,6 +101,7 @@ void WriteStderr(const char* text) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (const int fd : image.closed) close(fd);
   execve(image.program.c_str(), image.argv.data(), image.envp.data());
   WriteStderr("pty_harness: cannot start the program\n");
   _exit(kExecFailed);

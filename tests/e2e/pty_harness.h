@@ -60,6 +60,9 @@ struct LaunchOptions {
   // output (collected as `out`) is a pseudo-terminal instead of a pipe.
   bool input_on_terminal = false;
   bool output_on_terminal = false;
+  // Descriptors closed in the program as it starts (0, 1 or 2: a standard
+  // one closed, as `vedadudu install >&-` starts it).
+  std::vector<int> closed_descriptors;
 };
 
 struct ExitStatus {
