@@ -56,13 +56,17 @@ std::string LastScreenText(const Screen& screen) {
   return text;
 }
 
-int HeadlessBackend::ReadKey(const Screen& /*screen*/) {
+int HeadlessBackend::ReadKey(const Screen& screen) {
   while (!input_ended_) {
     unsigned char byte = 0;
     const ssize_t n = read(in_fd_, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && errno == EINTR) {
       if (PendingSignal() != 0) return kKeyInterrupted;
+      if (TakeStopRequest()) {
+        StopAndContinue(screen);
+        static_cast<void>(TakeContinued());
+      }
       continue;
     }
     input_ended_ = true;  // end of input, or an input that cannot be read
