@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string_view>
 
 #include "installer/command_line.h"
 #include "installer/commands.h"
@@ -17,8 +18,12 @@
 #include "platform/program_end.h"
 #include "platform/program_path.h"
 #include "platform/signals.h"
+#include "platform/standard_descriptors.h"
 
 namespace {
+
+constexpr std::string_view kNoNullDevice =
+    "a standard descriptor is closed and /dev/null cannot be opened on it";
 
 // The console to give back should memory run out: none before it is open
 // and once it has been given back.
@@ -39,6 +44,10 @@ void GiveBackConsole() {
 
 int main(int argc, char** argv) {
   using namespace vedadudu;
+  if (!OpenClosedStandardDescriptors()) {
+    std::fputs(StandardErrorLine(kNoNullDevice).c_str(), stderr);
+    return kExitUsage;
+  }
   if (!PrepareOutOfMemoryEnd()) EndOutOfMemory();
   out_of_memory_state.GiveBack = GiveBackConsole;
   program_path_state.Argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
@@ -51,7 +60,7 @@ int main(int argc, char** argv) {
       std::fputs(VersionText().c_str(), stdout);
       return 0;
     case CommandKind::kUsageError:
-      std::fprintf(stderr, "vedadudu: %s\n%s", command.error.c_str(), UsageText().c_str());
+      std::fputs((StandardErrorLine(command.error) + UsageText()).c_str(), stderr);
       return kExitUsage;
     case CommandKind::kMenu:
       break;
@@ -82,8 +91,8 @@ int main(int argc, char** argv) {
   backend->Finish(console.Model, end.kind);
   console.Backend = nullptr;
   for (const std::string& note : program_end_state.Notes) {
-    std::fprintf(stderr, "vedadudu: %s\n", note.c_str());
+    std::fputs(StandardErrorLine(note).c_str(), stderr);
   }
-  if (!end.message.empty()) std::fprintf(stderr, "vedadudu: %s\n", end.message.c_str());
+  if (!end.message.empty()) std::fputs(StandardErrorLine(end.message).c_str(), stderr);
   return end.exit_code;
 }

@@ -121,7 +121,7 @@ Outcome Run(const CommandLine& command, const Answers& answers, int err_fd) {
   // Bad drive settings, and an entry the host could not run, are told, and
   // the run goes on, as the menu does after its pause.
   for (const std::string& message : StartUpWarnings()) {
-    WriteFully(err_fd, "vedadudu: " + message + "\n");
+    WriteFully(err_fd, StandardErrorLine(message));
   }
   SaveScreen();
   installer.ProgramDir = FindProgramDir();
@@ -195,10 +195,10 @@ int RunCommand(const CommandLine& command, int out_fd, int err_fd) {
     WriteFully(out_fd, backend.Transcript());
   }
   for (const std::string& note : program_end_state.Notes) {
-    WriteFully(err_fd, "vedadudu: " + note + "\n");
+    WriteFully(err_fd, StandardErrorLine(note));
   }
   if (!outcome.message.empty()) {
-    WriteFully(err_fd, "vedadudu: " + EscapeControls(outcome.message) + "\n");
+    WriteFully(err_fd, StandardErrorLine(outcome.message));
   }
   return outcome.exit_code;
 }

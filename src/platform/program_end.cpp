@@ -53,4 +53,8 @@ std::string EscapeControls(std::string_view line) {
   return out;
 }
 
+std::string StandardErrorLine(std::string_view message) {
+  return "vedadudu: " + EscapeControls(message) + "\n";
+}
+
 }  // namespace vedadudu

@@ -40,6 +40,12 @@ inline void AddEndNote(std::string note) { program_end_state.Notes.push_back(std
 // are no part of valid UTF-8; the rest of UTF-8 stays.
 std::string EscapeControls(std::string_view line);
 
+// "vedadudu: ", `message` escaped (EscapeControls) and a line feed: every
+// message for standard error is written as this line, whatever it names (an
+// argument, an environment variable, a path, a line of a file), so that no
+// byte of it reaches the terminal as a control.
+std::string StandardErrorLine(std::string_view message);
+
 [[noreturn]] inline void EndProgram(int exit_code, EndKind kind, std::string message = {}) {
   throw ProgramEnd{exit_code, kind, std::move(message)};
 }

@@ -5,7 +5,6 @@
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/dos/io_error.h"
-#include "platform/signals.h"
 
 namespace vedadudu {
 
@@ -31,7 +30,7 @@ void WaitHundredths(std::int32_t n) {
   std::int64_t unwrapped = reading;
   std::int32_t previous = reading;
   for (;;) {
-    ActOnPendingSignal();
+    ConActOnSignals();
     ClockHundredths(reading);
     if (reading < previous) unwrapped += kHundredthsPerDay;
     unwrapped += reading - previous;

@@ -43,9 +43,14 @@ struct ExecImage {
   std::vector<std::string> env_storage;
   std::vector<char*> argv;
   std::vector<char*> envp;
+  std::vector<int> closed;
+  bool as_job;
 
   ExecImage(const LaunchOptions& options, bool on_terminal)
-      : program(options.program.string()), working_dir(options.working_dir.string()) {
+      : program(options.program.string()),
+        working_dir(options.working_dir.string()),
+        closed(options.closed_descriptors),
+        as_job(options.as_job) {
     arg_storage.push_back(program);
     arg_storage.insert(arg_storage.end(), options.args.begin(), options.args.end());
 
@@ -94,13 +99,46 @@ void WriteStderr(const char* text) {
   }
   // Dispositions set to "ignore" survive exec; the program must see its
   // signals as a shell would start it.
-  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(sig, SIG_DFL);
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (const int fd : image.closed) close(fd);
   execve(image.program.c_str(), image.argv.data(), image.envp.data());
   WriteStderr("pty_harness: cannot start the program\n");
   _exit(kExecFailed);
+}
+
+// In the child of forkpty, the session leader: runs the program as a job, the
+// way a shell with job control does (its own process group, given the
+// terminal before the program starts), tells the job's process id through
+// `pid_pipe` and ends as the job ends. Async-signal-safe calls only.
+[[noreturn]] void RunAsJob(const ExecImage& image, int pid_pipe) {
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    // A process group not yet in the foreground that takes the terminal
+    // would be stopped by SIGTTOU; ExecChild unblocks it again.
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, nullptr);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    ExecChild(image);
+  }
+  if (job < 0) _exit(kExecFailed);
+  setpgid(job, job);  // both sides, as a shell does, so that neither waits for the other
+  ssize_t ignored = write(pid_pipe, &job, sizeof job);
+  (void)ignored;
+  close(pid_pipe);
+  int wstatus = 0;
+  while (waitpid(job, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(wstatus)) {
+    signal(WTERMSIG(wstatus), SIG_DFL);
+    raise(WTERMSIG(wstatus));
+  }
+  _exit(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : kExecFailed);
 }
 
 // Waits for `pid` until `deadline`, then kills it.
@@ -298,8 +336,20 @@ PtyProgram::PtyProgram(LaunchOptions options) : options_(std::move(options)) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options_.rows);
   size.ws_col = static_cast<unsigned short>(options_.cols);
+  std::array<int, 2> job_pid{-1, -1};
+  if (options_.as_job && pipe2(job_pid.data(), O_CLOEXEC) != 0) job_pid = {-1, -1};
   pid_ = forkpty(&master_fd_, nullptr, nullptr, &size);
-  if (pid_ == 0) ExecChild(image);
+  if (pid_ == 0) {
+    if (job_pid[1] >= 0) RunAsJob(image, job_pid[1]);
+    ExecChild(image);
+  }
+  program_pid_ = pid_;
+  if (job_pid[1] >= 0) {
+    close(job_pid[1]);
+    pid_t job = -1;
+    if (pid_ > 0 && read(job_pid[0], &job, sizeof job) == sizeof job) program_pid_ = job;
+    close(job_pid[0]);
+  }
   if (pid_ < 0) {
     ExitStatus failed;
     failed.exited = true;
@@ -314,6 +364,7 @@ PtyProgram::PtyProgram(LaunchOptions options) : options_(std::move(options)) {
 
 PtyProgram::~PtyProgram() {
   if (pid_ > 0 && !status_) {
+    if (program_pid_ != pid_) kill(program_pid_, SIGKILL);
     kill(pid_, SIGKILL);
     int wstatus = 0;
     while (waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
@@ -467,6 +518,35 @@ termios PtyProgram::Modes() const {
   termios modes{};
   tcgetattr(master_fd_, &modes);
   return modes;
+}
+
+void PtyProgram::SetModes(const termios& modes) { tcsetattr(master_fd_, TCSANOW, &modes); }
+
+void PtyProgram::ShowOnTerminal(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+bool PtyProgram::WaitForStopped(bool stopped, milliseconds timeout) {
+  // The state is the letter after the parenthesised name in /proc/PID/stat.
+  const std::string stat_path = "/proc/" + std::to_string(program_pid_) + "/stat";
+  const auto is_stopped = [&] {
+    const int fd = open(stat_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::array<char, 512> text{};
+    const ssize_t n = read(fd, text.data(), text.size() - 1);
+    close(fd);
+    if (n <= 0) return false;
+    const std::string_view line(text.data(), static_cast<std::size_t>(n));
+    const auto name_end = line.rfind(')');
+    return name_end != std::string_view::npos && name_end + 2 < line.size() &&
+           line[name_end + 2] == 'T';
+  };
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (is_stopped() == stopped) return true;
+    if (Clock::now() >= deadline) return false;
+    if (!ReadOutput(milliseconds{10})) std::this_thread::sleep_for(milliseconds{10});
+  }
 }
 
 void PtyProgram::StopOutput() {

@@ -60,6 +60,15 @@ struct LaunchOptions {
   // output (collected as `out`) is a pseudo-terminal instead of a pipe.
   bool input_on_terminal = false;
   bool output_on_terminal = false;
+  // PtyProgram only: the program runs as a shell with job control runs it,
+  // in a process group of its own that has the terminal, below a session
+  // leader standing for the shell. Only then does SIGTSTP stop it: the
+  // session leader's own group is orphaned, and the kernel drops the
+  // terminal's stop signals sent to an orphaned group.
+  bool as_job = false;
+  // Descriptors closed in the program as it starts (0, 1 or 2: a standard
+  // one closed, as `vedadudu install >&-` starts it).
+  std::vector<int> closed_descriptors;
 };
 
 struct ExitStatus {
@@ -158,6 +167,15 @@ class PtyProgram {
   [[nodiscard]] std::string EncodedKey(Key key);
   // The modes of the program's side of the terminal (echo, canonical input ...).
   [[nodiscard]] termios Modes() const;
+  // Sets the modes of the terminal, as a shell does when it takes the
+  // terminal back from a stopped job.
+  void SetModes(const termios& modes);
+  // Shows `bytes` on the emulated terminal as if another program (the shell)
+  // had written them; the program is not told.
+  void ShowOnTerminal(std::string_view bytes);
+  // Waits until the program is stopped (`stopped`) or runs again, reading
+  // its output meanwhile.
+  bool WaitForStopped(bool stopped, milliseconds timeout = kDefaultTimeout);
   // Stops the terminal from taking the program's output, as a terminal that
   // reads nothing (or Ctrl-S with flow control) does: its writes then block.
   void StopOutput();
@@ -171,7 +189,7 @@ class PtyProgram {
   ExitStatus WaitForExit(milliseconds timeout = kDefaultTimeout);
   [[nodiscard]] bool Running() const { return !status_.has_value(); }
   // The program's process, for sending it signals.
-  [[nodiscard]] pid_t Pid() const { return pid_; }
+  [[nodiscard]] pid_t Pid() const { return program_pid_; }
 
   // Bytes the program has written to the terminal so far.
   [[nodiscard]] std::size_t BytesWritten() const { return bytes_written_; }
@@ -188,7 +206,8 @@ class PtyProgram {
 
   LaunchOptions options_;
   int master_fd_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;          // the child: the program, or the session leader of a job
+  pid_t program_pid_ = -1;  // the program itself
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool output_closed_ = false;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "e2e_support.h"
 #include "pty_harness.h"
@@ -110,6 +111,88 @@ INSTANTIATE_TEST_SUITE_P(
       const std::string name = n == SIGINT ? "Sigint" : n == SIGTERM ? "Sigterm" : "Sighup";
       return name + (signal_case.param.moment == Moment::kKeyRead ? "AtAKeyRead" : "InAPause");
     });
+
+// Stopped and continued, as a shell's job: SIGTSTP (kill -TSTP, or a
+// suspend key while the program is not in raw mode) gives the terminal back
+// before the program stops; SIGSTOP gives it no chance, and the shell puts
+// its own modes back, as bash does. Either way the program, continued, puts
+// its modes back and draws the whole screen again, and a single key acts.
+enum class Stop { kTerminalStop, kStopSignal };
+
+class StopAndContinue : public ::testing::TestWithParam<Stop> {
+ protected:
+  void SetUp() override { addon_ = MakeDemo(scratch_.path()); }
+
+  ScratchDir scratch_;
+  fs::path addon_;
+};
+
+TEST_P(StopAndContinue, TheTerminalIsGivenBackAndTakenAgain) {
+  const std::string shell_line = "operator@bbs:~/hoopalay$ ./vedadudu";
+  LaunchOptions options;
+  options.program = addon_ / "vedadudu";
+  options.working_dir = addon_;
+  options.shown_before = shell_line + "\r\n";
+  options.as_job = true;
+  PtyProgram program(options);
+  const std::string program_dir = addon_.string() + "/";
+  const std::vector<std::string> menu = MenuRows(5, program_dir);
+  ASSERT_TRUE(program.WaitForRow(9, menu[8])) << program.ScreenText();
+  program.Settle();
+  const termios raw = program.Modes();
+  ASSERT_EQ(raw.c_lflag & (ICANON | ECHO), 0U);
+
+  const bool terminal_stop = GetParam() == Stop::kTerminalStop;
+  kill(program.Pid(), terminal_stop ? SIGTSTP : SIGSTOP);
+  ASSERT_TRUE(program.WaitForStopped(true));
+  program.Settle();
+  if (terminal_stop) {
+    // Given back as at the end: the modes, the cursor, the operator's screen.
+    const termios modes = program.Modes();
+    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
+    EXPECT_NE(modes.c_oflag & OPOST, 0U);
+    EXPECT_NE(modes.c_iflag & ICRNL, 0U);
+    EXPECT_TRUE(program.CursorVisible());
+    EXPECT_EQ(program.Row(1), shell_line) << program.ScreenText();
+    EXPECT_EQ(program.ScreenText().find("ZORBO"), std::string::npos) << program.ScreenText();
+  } else {
+    termios cooked = raw;
+    cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    cooked.c_oflag |= OPOST;
+    cooked.c_iflag |= ICRNL;
+    program.SetModes(cooked);
+  }
+  // What the shell writes while the job is stopped and when it is brought back.
+  program.ShowOnTerminal("\r\n[1]+  Stopped                 ./vedadudu\r\n$ fg\r\n./vedadudu\r\n");
+
+  kill(program.Pid(), SIGCONT);
+  ASSERT_TRUE(program.WaitForStopped(false));
+  const auto whole_menu = [&] {
+    if ((program.Modes().c_lflag & (ICANON | ECHO)) != 0) return false;
+    for (int row = 1; row <= 25; ++row) {
+      const std::string expected = row <= 9 ? menu[static_cast<std::size_t>(row - 1)] : "";
+      if (program.Row(row) != expected) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(program.WaitUntil(whole_menu)) << program.ScreenText();
+  program.Settle();
+
+  // One key, no Enter: the install begins.
+  program.Send("i");
+  ASSERT_TRUE(program.WaitForText("  Please specify which directory LORD.EXE is in."))
+      << program.ScreenText();
+  kill(program.Pid(), SIGTERM);
+  const ExitStatus status = program.WaitForExit();
+  EXPECT_TRUE(status.exited && status.exit_code == 128 + SIGTERM) << Describe(status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopAndContinue,
+                         ::testing::Values(Stop::kTerminalStop, Stop::kStopSignal),
+                         [](const ::testing::TestParamInfo<Stop>& stop) {
+                           return std::string(stop.param == Stop::kTerminalStop ? "Sigtstp"
+                                                                                : "Sigstop");
+                         });
 
 }  // namespace
 }  // namespace vedadudu::e2e

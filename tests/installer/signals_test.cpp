@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "installer/addon_list.h"
 #include "installer/menu.h"
@@ -202,6 +203,72 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalsTest, ::testing::Values(SIGINT, SIGTERM
                              default:
                                return std::string("Sighup");
                            }
+                         });
+
+// SIGTSTP arriving at the same moments: the stop is carried out through the
+// back end at the program's next wait, after the files are complete, and the
+// flow goes on once the program is continued.
+class StopsTest : public SignalsTest {
+ protected:
+  // Passes everything on to the script, and notes at each stop what the
+  // list is and whether its hold file exists, instead of stopping.
+  class StopRecorder final : public ConsoleBackend {
+   public:
+    StopRecorder(StopsTest& test) : test_(test) {}
+    void Present(const Screen& screen) override { test_.keys.Present(screen); }
+    int ReadKey(const Screen& screen) override { return test_.keys.ReadKey(screen); }
+    void Bell() override { test_.keys.Bell(); }
+    void StopAndContinue(const Screen& /*screen*/) override {
+      test_.stops_.push_back({ReadFile(test_.Lord("3RDPARTY.DAT")),
+                              fs::exists(test_.Lord("3RDPARTY.HOL")), test_.ScreenText()});
+    }
+
+   private:
+    StopsTest& test_;
+  };
+  struct AtStop {
+    std::string list;
+    bool hold_file;
+    std::string screen;
+  };
+
+  StopRecorder recorder_{*this};
+  std::vector<AtStop> stops_;
+};
+
+TEST_P(StopsTest, WhileTheListIsRewrittenTheStopWaitsForTheRewrite) {
+  WriteFile(Lord("3RDPARTY.DAT"), kHostList + Entry());
+  keys.Type("u nq");
+  console.Backend = &recorder_;
+  SignalAtCall(FsOp::kWrite, "3RDPARTY.HOL");
+  const auto end = Run([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 0);
+  ASSERT_EQ(stops_.size(), 1U);
+  EXPECT_EQ(stops_[0].list, kHostList);
+  EXPECT_FALSE(stops_[0].hold_file);
+  EXPECT_NE(stops_[0].screen.find("successfully un-installed"), std::string::npos)
+      << stops_[0].screen;
+}
+
+TEST_P(StopsTest, InAPauseTheProgramStopsThereAndGoesOn) {
+  keys.Type("i\r\r ");
+  console.Backend = &recorder_;
+  SignalAtSleep stopped(clock, 1, GetParam());  // the first dot of "That path is."
+  clock_state.Source = &stopped;
+  const auto end = Run([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->exit_code, 0);
+  ASSERT_EQ(stops_.size(), 1U);
+  EXPECT_NE(stops_[0].screen.find("  That path is."), std::string::npos) << stops_[0].screen;
+  EXPECT_EQ(stops_[0].screen.find("VERIFIED"), std::string::npos) << stops_[0].screen;
+  EXPECT_EQ(stops_[0].list, kHostList);
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopsTest, ::testing::Values(SIGTSTP),
+                         [](const ::testing::TestParamInfo<int>& /*signal_case*/) {
+                           return std::string("Sigtstp");
                          });
 
 }  // namespace

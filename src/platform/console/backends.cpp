@@ -15,7 +15,7 @@ namespace vedadudu {
 
 namespace {
 
-void Say(const std::string& line) { std::fprintf(stderr, "vedadudu: %s\n", line.c_str()); }
+void Say(const std::string& line) { std::fputs(StandardErrorLine(line).c_str(), stderr); }
 
 constexpr const char* kHeadlessNote =
     " is not a terminal: running headless, one key per input byte, the last screen is printed "

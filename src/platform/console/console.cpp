@@ -373,8 +373,27 @@ void ConLongWork::Look() {
   if (DrawClockNow() - console.LastDraw >= kDrawInterval) ConPresent();
 }
 
-std::uint8_t ConReadKey() {
+void ConsoleBackend::StopAndContinue(const Screen& /*screen*/) { StopThisProcess(); }
+
+void ConActOnSignals() {
   ActOnPendingSignal();
+  if (TakeStopRequest()) {
+    StraightenRows();
+    if (console.Backend != nullptr) {
+      console.Backend->StopAndContinue(S());
+    } else {
+      StopThisProcess();
+    }
+    static_cast<void>(TakeContinued());  // the continue of this stop, acted on already
+    ActOnPendingSignal();                // a hang-up, say, while the program was stopped
+  } else if (TakeContinued()) {
+    StraightenRows();
+    if (console.Backend != nullptr) console.Backend->Continued(S());
+  }
+}
+
+std::uint8_t ConReadKey() {
+  ConActOnSignals();
   ConPresent();  // also puts the rows in order for the back end
   if (console.BeforeKeyWait != nullptr) console.BeforeKeyWait();
   const int key = console.Backend == nullptr ? kKeyInputEnded : console.Backend->ReadKey(S());

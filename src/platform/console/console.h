@@ -37,6 +37,15 @@ class ConsoleBackend {
   // True for a back end whose LineEnded does something: only then is the
   // row painted at a line feed during long work, to show it the row.
   [[nodiscard]] virtual bool TakesLineEnds() const { return false; }
+  // Carries out a stop (SIGTSTP) where the program waits: gives back what
+  // the back end holds of the terminal, stops the process, and once it is
+  // continued takes the terminal again and shows `screen` whole. The
+  // default only stops.
+  virtual void StopAndContinue(const Screen& screen);
+  // After a continue the program did not stop itself for (SIGSTOP from
+  // outside): takes the terminal again and shows `screen` whole. The
+  // default does nothing.
+  virtual void Continued(const Screen& /*screen*/) {}
 };
 
 // Makes the cells of a text drawn with ConWritePainted: `cells` receives a
@@ -120,6 +129,12 @@ void ConWritePaintedLn(std::string_view text, std::uint8_t attr, std::size_t gly
 // Waits for a key and returns its byte without echo. Ends the program when a
 // signal arrived or the input has ended.
 std::uint8_t ConReadKey();
+
+// Where the program waits: ends the program when an interrupting signal is
+// pending (ActOnPendingSignal), carries out a noted stop through the back end
+// (ConsoleBackend::StopAndContinue), and has the back end take the terminal
+// again after a noted continue.
+void ConActOnSignals();
 
 // Shows the model now (the program is about to wait, or long work draws).
 void ConPresent();

@@ -24,10 +24,10 @@ void WriteFully(int fd, std::string_view bytes) {
 }
 
 void AppendRowText(std::string& text, const std::uint8_t* row_cells) {
-  int length = kScreenColumns;
+  std::size_t length = kScreenColumns;
   while (length > 0 && IsBlank(row_cells[2 * (length - 1)])) --length;
-  text.reserve(text.size() + 3 * static_cast<std::size_t>(length));
-  for (int x = 0; x < length; ++x) {
+  text.reserve(text.size() + 3 * length);
+  for (std::size_t x = 0; x < length; ++x) {
     const std::uint8_t ch = row_cells[2 * x];
     if (ch >= ' ' && ch < 0x7F) {
       text += static_cast<char>(ch);  // ASCII is its own glyph
@@ -56,13 +56,17 @@ std::string LastScreenText(const Screen& screen) {
   return text;
 }
 
-int HeadlessBackend::ReadKey(const Screen& /*screen*/) {
+int HeadlessBackend::ReadKey(const Screen& screen) {
   while (!input_ended_) {
     unsigned char byte = 0;
     const ssize_t n = read(in_fd_, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && errno == EINTR) {
       if (PendingSignal() != 0) return kKeyInterrupted;
+      if (TakeStopRequest()) {
+        StopAndContinue(screen);
+        static_cast<void>(TakeContinued());
+      }
       continue;
     }
     input_ended_ = true;  // end of input, or an input that cannot be read

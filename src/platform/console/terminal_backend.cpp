@@ -78,6 +78,17 @@ int TerminalBackend::ReadKey(const Screen& screen) {
       pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
       return kKeyInterrupted;
     }
+    if (TakeStopRequest()) {
+      pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
+      StopAndContinue(screen);
+      static_cast<void>(TakeContinued());  // the continue of this stop
+      continue;
+    }
+    if (TakeContinued()) {
+      pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
+      Continued(screen);
+      continue;
+    }
     if (NoteResize()) {
       pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
       Present(screen);
@@ -116,6 +127,22 @@ int TerminalBackend::ReadKey(const Screen& screen) {
 }
 
 void TerminalBackend::Bell() { session_->Write(session_->description().bell); }
+
+void TerminalBackend::StopAndContinue(const Screen& screen) {
+  if (session_->description().leave_full_screen.empty() && shown_) {
+    session_->Write(CursorBelowText(screen));
+  }
+  session_->Suspend();
+  StopThisProcess();
+  Continued(screen);
+}
+
+void TerminalBackend::Continued(const Screen& screen) {
+  session_->Resume();
+  shown_.reset();
+  notice_shown_for_.reset();
+  Present(screen);
+}
 
 void TerminalBackend::Finish(const Screen& last, EndKind kind) {
   if (session_->description().leave_full_screen.empty()) {

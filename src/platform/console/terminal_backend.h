@@ -27,9 +27,17 @@ class TerminalBackend final : public ProgramConsole {
   void Present(const Screen& screen) override;
   // Presents, then waits for the next byte of the DOS key stream. A lone Esc
   // is delivered kLoneEscapeTimeout after it arrived. kKeyInterrupted when an
-  // interrupting signal arrives, kKeyInputEnded when the terminal is gone.
+  // interrupting signal arrives, kKeyInputEnded when the terminal is gone. A
+  // stop or a continue noted meanwhile is acted on, and the wait goes on.
   int ReadKey(const Screen& screen) override;
   void Bell() override;
+  // Gives the terminal back as the end does (on a terminal without an
+  // alternate screen, the cursor goes below the screen's text for the
+  // shell), stops, and takes the terminal again as Continued does.
+  void StopAndContinue(const Screen& screen) override;
+  // The program's modes, the full screen and the keypad again, and the
+  // whole screen drawn anew: the shell may have written over it.
+  void Continued(const Screen& screen) override;
   // Gives the terminal back; after the ends that leave the last screen in
   // place, that screen is printed on the terminal's normal screen. A terminal
   // without an alternate screen keeps the final screen where it is.

@@ -135,7 +135,7 @@ constexpr int kBlinkingUnderline = 3;
 sigset_t TerminalWaitSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH}) {
     sigaddset(&set, signal_number);
   }
   return set;
@@ -251,9 +251,9 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(int in_fd, int out_fd,
   std::unique_ptr<TerminalSession> session(
       new TerminalSession(in_fd, out_fd, std::move(description)));
   TerminalSession* s = session.get();
-  // Waiting for the output to drain would hang on a terminal that takes none.
-  s->undo_.emplace_back(
-      [s, in_fd, saved] { tcsetattr(in_fd, s->stalled_ ? TCSANOW : TCSADRAIN, &saved); });
+  s->saved_modes_ = saved;
+  s->raw_modes_ = raw;
+  s->undo_.emplace_back([s] { s->RestoreModes(); });
   live_session = s;
   if (tcsetattr(in_fd, TCSAFLUSH, &raw) != 0) return nullptr;
 
@@ -263,6 +263,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(int in_fd, int out_fd,
   } else if (const int flags = fcntl(out_fd, F_GETFL); flags >= 0 && (flags & O_NONBLOCK) == 0) {
     // The shared descriptor, then, with its flags given back at the end.
     fcntl(out_fd, F_SETFL, flags | O_NONBLOCK);
+    s->shared_flags_ = flags;
     s->undo_.emplace_back([out_fd, flags] { fcntl(out_fd, F_SETFL, flags); });
   }
 
@@ -284,6 +285,29 @@ std::unique_ptr<TerminalSession> TerminalSession::Start(int in_fd, int out_fd,
   s->undo_.emplace_back([s] { s->Write(s->description_.keypad_off); });
   s->undo_.emplace_back([s] { s->Write(SessionResetBytes(s->description_)); });
   return session;
+}
+
+void TerminalSession::RestoreModes() {
+  // Waiting for the output to drain would hang on a terminal that takes none.
+  tcsetattr(in_fd_, stalled_ ? TCSANOW : TCSADRAIN, &saved_modes_);
+}
+
+void TerminalSession::Suspend() {
+  if (undo_.empty()) return;  // ended
+  // What the end writes, but for the last screen.
+  Write(SessionResetBytes(description_));
+  Write(description_.keypad_off);
+  Write(description_.leave_full_screen);
+  if (shared_flags_) fcntl(out_fd_, F_SETFL, *shared_flags_);
+  RestoreModes();
+}
+
+void TerminalSession::Resume() {
+  if (undo_.empty()) return;
+  if (shared_flags_) fcntl(out_fd_, F_SETFL, *shared_flags_ | O_NONBLOCK);
+  // Keys typed since the continue are kept, as curses keeps them.
+  tcsetattr(in_fd_, TCSADRAIN, &raw_modes_);
+  start_bytes_ = description_.enter_full_screen + description_.keypad_on;
 }
 
 TerminalSession::~TerminalSession() { End(nullptr); }

@@ -49,8 +49,8 @@ struct TerminfoReading {
 // The modes of the terminal on `fd`; none where it is not a terminal.
 [[nodiscard]] std::optional<termios> TerminalModes(int fd);
 
-// The signals that end a wait of the terminal back end (platform/signals.h)
-// and the window's resize.
+// The signals that end a wait of the terminal back end (platform/signals.h:
+// the ends, a stop and a continue) and the window's resize.
 [[nodiscard]] sigset_t TerminalWaitSignals();
 
 // The fixed xterm-256color description, for tests.
@@ -96,6 +96,16 @@ class TerminalSession {
   // True once after each change of the window size.
   bool TakeResize();
 
+  // Gives the terminal back for a stop, as End does, but keeps the session:
+  // colours and cursor reset, keypad and full screen left, the terminal's
+  // modes restored (and the shared descriptor's flags).
+  void Suspend();
+  // Takes the terminal over again once the program is continued: the modes,
+  // and the full screen and keypad with the next write, which must draw the
+  // whole screen. Also after a stop the program could not see coming
+  // (SIGSTOP), when the shell may have put its own modes back.
+  void Resume();
+
   // Runs the undo list: colours and cursor reset, keypad and full screen
   // left, the terminal's modes restored. With `last_screen`, that screen is
   // printed on the normal screen once the full screen is left, so that it
@@ -109,10 +119,16 @@ class TerminalSession {
   TerminalSession(int in_fd, int out_fd, TerminalDescription description);
   // Waits until the terminal takes output; false when it is given up on.
   bool AwaitRoom();
+  // Puts back the terminal's modes from before the session.
+  void RestoreModes();
 
   int in_fd_;
   int out_fd_;  // the session's own descriptor for the terminal where it could open one
   TerminalDescription description_;
+  termios saved_modes_{};  // the terminal's modes before the session
+  termios raw_modes_{};    // the session's
+  // The flags of the shell's descriptor, where the session writes through it.
+  std::optional<int> shared_flags_;
   bool broken_ = false;
   bool stalled_ = false;  // bytes were dropped because the terminal took none
   std::optional<std::chrono::steady_clock::time_point> ending_deadline_;

@@ -108,7 +108,7 @@ TEST_F(HeadlessTest, ASignalEndsTheWait) {
   EXPECT_EQ(backend.ReadKey(Screen{}), kKeyInterrupted);
   interrupter.join();
   EXPECT_EQ(PendingSignal(), SIGTERM);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) signal(s, SIG_DFL);
 }
 
 TEST_F(HeadlessTest, FinishWritesTheLastScreenAsTrimmedText) {

@@ -130,6 +130,44 @@ TEST_F(TerminalSessionTest, ReadKeyDrawsFirstAndASignalEndsTheWait) {
   EXPECT_NE(shown.find("hello"), std::string::npos) << shown;
 }
 
+// For a stop the terminal is given back as at the end, the session kept;
+// continued, the program takes it again and draws the whole screen, which
+// the shell may have written over meanwhile.
+TEST_F(TerminalSessionTest, AStopGivesTheTerminalBackAndAContinueTakesItAgainWhole) {
+  const termios before = pty.Modes();
+  auto session = TerminalSession::Start(pty.terminal(), pty.terminal(), XtermDescription());
+  ASSERT_NE(session, nullptr);
+  TerminalSession* const s = session.get();
+  TerminalBackend backend(std::move(session));
+  const TerminalDescription xterm = XtermDescription();
+  ConWrite("menu");
+  backend.Present(console.Model);
+  pty.Shown();
+
+  s->Suspend();
+  EXPECT_EQ(pty.Shown(), SessionResetBytes(xterm) + xterm.keypad_off + xterm.leave_full_screen);
+  const termios given_back = pty.Modes();
+  EXPECT_EQ(given_back.c_lflag, before.c_lflag);
+  EXPECT_EQ(given_back.c_oflag, before.c_oflag);
+  EXPECT_EQ(given_back.c_iflag, before.c_iflag);
+
+  backend.Continued(console.Model);
+  const std::string again = pty.Shown();
+  EXPECT_TRUE(again.starts_with(xterm.enter_full_screen + xterm.keypad_on)) << again;
+  EXPECT_NE(again.find("\x1b[H\x1b[2J"), std::string::npos) << again;
+  EXPECT_NE(again.find("menu"), std::string::npos) << again;
+  EXPECT_EQ(pty.Modes().c_lflag & (ICANON | ECHO), 0u);
+
+  // A continue noted during a key wait (after a stop from outside) has the
+  // screen drawn whole again, and the wait goes on to the key.
+  NoteSignal(SIGCONT);
+  pty.Type("q");
+  EXPECT_EQ(backend.ReadKey(console.Model), 'q');
+  const std::string redrawn = pty.Shown();
+  EXPECT_NE(redrawn.find("\x1b[H\x1b[2J"), std::string::npos) << redrawn;
+  EXPECT_NE(redrawn.find("menu"), std::string::npos) << redrawn;
+}
+
 TEST_F(TerminalSessionTest, ASmallWindowGetsANoticeAndTheFullScreenOnceLargeEnough) {
   pty.Resize(70, 20);
   auto backend = Open();

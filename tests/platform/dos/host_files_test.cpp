@@ -324,6 +324,12 @@ TEST(HostReportTest, ControlCharactersAreEscaped) {
       {"raw\x9b", "raw\\x9b"},         // nor does a byte that is no part of UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(EscapeControls(c.bytes), c.shown);
+  // A report escaped where it was made is escaped once more where it is
+  // written to standard error; the second pass leaves it as it is.
+  for (const Case& c : cases) {
+    EXPECT_EQ(StandardErrorLine(c.bytes), "vedadudu: " + c.shown + "\n");
+    EXPECT_EQ(StandardErrorLine(c.shown), "vedadudu: " + c.shown + "\n");
+  }
 }
 
 }  // namespace
