@@ -26,9 +26,6 @@ constexpr std::int64_t kDeniesRead = kMarkerBase + 2;
 constexpr std::int64_t kDeniesWrite = kMarkerBase + 3;
 constexpr std::int64_t kMarkerEnd = kMarkerBase + 4;
 
-// Symbolic links followed in a row before the name counts as a loop.
-constexpr int kMaxLinks = 40;
-
 FileSystem& Fs() { return CurrentFileSystem(); }
 
 // Records the host's side of a failure (the first one only) and returns it.
@@ -43,6 +40,10 @@ DosError Refused(DosError e, const std::string& path, std::string_view reason,
 DosError FromErrno(int negative_errno, DosError fallback, const std::string& path) {
   return Refused(DosErrorFromErrno(-negative_errno, fallback), path,
                  std::strerror(-negative_errno));
+}
+
+DosError Refused(const NameRefusal& refusal) {
+  return Refused(refusal.error, refusal.path, refusal.reason, refusal.link_refused);
 }
 
 OpenFile* Lookup(std::uint16_t handle) {
@@ -70,6 +71,8 @@ DosError NameError(const HostName& name) {
       return DosError::kNone;
     case NameStatus::kPathMissing:
       return Refused(DosError::kPathNotFound, name.path, "a directory on the way is missing");
+    case NameStatus::kRefused:
+      return Refused(name.refusal);
     case NameStatus::kLeafMissing:
     case NameStatus::kEmpty:
       break;
@@ -109,55 +112,12 @@ std::string DirectoryOf(const std::string& host_path) {
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
-// The file a name leads to, through any symbolic links that may be followed
-// (see the header); `target` is the host path of the file itself.
-DosError FollowLinks(const std::string& path, std::string& target) {
-  target = path;
-  std::vector<std::pair<std::string, std::uint32_t>> links;  // each link and its owner
-  std::uint32_t final_owner = 0;
-  for (;;) {
-    FileStatus status;
-    const int err = Fs().LinkStatus(target, status);
-    if (err != 0) {
-      // The name itself is looked at again by the caller; a link that leads
-      // nowhere names no file.
-      if (links.empty()) return DosError::kNone;
-      return FromErrno(err, DosError::kFileNotFound, target);
-    }
-    if (status.kind != FileKind::kSymbolicLink) {
-      final_owner = status.owner;
-      break;
-    }
-    if (static_cast<int>(links.size()) >= kMaxLinks) {
-      return FromErrno(-ELOOP, DosError::kPathNotFound, path);
-    }
-    links.emplace_back(target, status.owner);
-    std::string text;
-    const int read = Fs().ReadLink(target, text);
-    if (read != 0) return FromErrno(read, DosError::kAccessDenied, target);
-    if (text.empty()) return FromErrno(-ENOENT, DosError::kFileNotFound, target);
-    if (text.front() != '/') text.insert(0, DirectoryOf(target) + "/");
-    target = std::move(text);
-  }
-  // Judged from the file backwards: a link may be followed when its owner is
-  // trusted or owns everything it leads to.
-  const auto me = static_cast<std::uint32_t>(::geteuid());
-  bool one_owner_onwards = true;
-  std::uint32_t onwards = final_owner;
-  for (std::size_t i = links.size(); i-- > 0;) {
-    const auto& [link, owner] = links[i];
-    const bool owns_onwards = one_owner_onwards && owner == onwards;
-    if (owner != me && owner != 0 && !owns_onwards) {
-      std::string reason = "symbolic link owned by uid ";
-      reason += std::to_string(owner);
-      reason += ", leading to a file of uid ";
-      reason += std::to_string(final_owner);
-      reason += ", not followed";
-      return Refused(DosError::kAccessDenied, link, reason, /*file_refused=*/true);
-    }
-    one_owner_onwards = owns_onwards;
-    onwards = owner;
-  }
+// The file a found name leads to, through any symbolic links that may be
+// followed (see the header); `end.path` is the host path of the file itself.
+DosError Follow(const HostName& host, LinkEnd& end) {
+  NameRefusal refusal;
+  if (!FollowLinks(host, end, refusal)) return Refused(refusal);
+  if (end.error != 0) return FromErrno(end.error, DosError::kFileNotFound, end.path);
   return DosError::kNone;
 }
 
@@ -326,23 +286,21 @@ DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
   if (access > kAccessReadWrite || sharing > kShareDenyNone) return DosError::kInvalidAccess;
   const HostName host = ResolveDosName(name);
   if (host.status != NameStatus::kFound) return NameError(host);
-  std::string path;
-  const DosError followed = FollowLinks(host.path, path);
+  LinkEnd end;
+  const DosError followed = Follow(host, end);
   if (followed != DosError::kNone) return followed;
-  FileStatus status;
-  const int err = Fs().Stat(path, status);
-  if (err != 0) return FromErrno(err, DosError::kFileNotFound, path);
-  const DosError kind = RegularOnly(status, path);
+  const DosError kind = RegularOnly(end.status, end.path);
   if (kind != DosError::kNone) return kind;
-  if (access != kAccessRead && !status.owner_writable) {
-    return Refused(DosError::kAccessDenied, path, "read-only");
+  if (access != kAccessRead && !end.status.owner_writable) {
+    return Refused(DosError::kAccessDenied, end.path, "read-only");
   }
-  return OpenHandle(path, access, sharing, false, handle);
+  return OpenHandle(end.path, access, sharing, false, handle);
 }
 
 DosError Create(std::string_view name, std::uint16_t& handle, bool sync_directory) {
   handle = kNoHandle;
   const HostName host = ResolveDosName(name);
+  if (host.status == NameStatus::kRefused) return NameError(host);
   if (host.status == NameStatus::kPathMissing || host.status == NameStatus::kEmpty) {
     return Refused(DosError::kPathNotFound, host.path, "a directory on the way is missing");
   }
@@ -502,6 +460,7 @@ DosError Rename(std::string_view old_name, std::string_view new_name) {
         DosError::kAccessDenied, to.path,
         plain ? "the new name exists" : "the new name exists (" + KindText(status.kind) + ")");
   }
+  if (to.status == NameStatus::kRefused) return NameError(to);
   if (to.status != NameStatus::kLeafMissing) {
     return Refused(DosError::kPathNotFound, to.path, "a directory on the way is missing");
   }
@@ -518,8 +477,9 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
   at_rename = false;
   const HostName old_host = ResolveDosName(old_name);
   if (old_host.status != NameStatus::kFound) return NameError(old_host);
-  std::string target;
-  DosError e = FollowLinks(old_host.path, target);
+  LinkEnd end;
+  DosError e = Follow(old_host, end);
+  const std::string& target = end.path;
   if (e == DosError::kNone) e = Erasable(target);
   if (e != DosError::kNone) return e;
   FileStatus old_status;

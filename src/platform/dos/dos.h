@@ -30,12 +30,13 @@
 // Erasing, renaming or replacing a file that another open holds fails with 32.
 //
 // Host files. Only regular files are opened: a directory, FIFO, device or
-// socket is 5, and no open waits. A symbolic link is followed only when it
+// socket is 5, and no open waits. A symbolic link, wherever it stands in a
+// name (a directory on the way, or the file itself), is followed only when it
 // gives its owner nothing they do not have already: when it is owned by the
-// effective user or by root, or by the owner of every file it leads to
-// (each link of a chain is judged so); otherwise the file is 5. Creating
-// never follows a link: any entry of the name is removed and a new file is
-// made in its place.
+// effective user or by root, or by the owner of everything it leads to
+// (each link of a chain is judged so; platform/dos/dos_names.h); otherwise
+// the file is 5. Creating never follows a link: any entry of the name is
+// removed and a new file is made in its place.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,10 @@
 #include "platform/dos/dos_names.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -64,6 +68,103 @@ std::optional<std::string> MatchComponent(const std::string& directory, const st
   return std::nullopt;
 }
 
+// Symbolic links followed (in a chain, or within one name) before the name
+// counts as a loop.
+constexpr int kMaxLinks = 40;
+
+// One walk along a host path, every symbolic link met followed and judged.
+class LinkWalk {
+ public:
+  // The component `name` of the directory `base` ("" the current
+  // directory): the entry itself, or, when it is a link, what the link leads
+  // to. `sole_owner` is then the one owner of the links that lead there and
+  // of what they reach, or none when they have more than one. False when a
+  // link is refused (`refusal` says why).
+  bool Step(const std::string& base, const std::string& name, LinkEnd& end,
+            std::optional<std::uint32_t>& sole_owner) {
+    end = LinkEnd{};
+    sole_owner.reset();
+    end.path = Join(base, name);
+    end.error = fs_.LinkStatus(end.path, end.status);
+    if (end.error != 0) return true;
+    if (end.status.kind != FileKind::kSymbolicLink) {
+      sole_owner = end.status.owner;
+      return true;
+    }
+    const std::string link = end.path;
+    const std::uint32_t owner = end.status.owner;
+    if (--links_left_ < 0) return Refuse(DosError::kPathNotFound, link, std::strerror(ELOOP));
+    std::string text;
+    const int read = fs_.ReadLink(link, text);
+    if (read != 0) {
+      return Refuse(DosErrorFromErrno(-read, DosError::kAccessDenied), link, std::strerror(-read));
+    }
+    if (text.empty()) {
+      end.error = -ENOENT;
+      return true;
+    }
+    std::optional<std::uint32_t> onwards;
+    if (!Walk(base, text, end, onwards)) return false;
+    end.followed = true;
+    if (end.error != 0) return true;  // it leads nowhere: there is nothing to follow it to
+    if (owner != me_ && owner != 0 && onwards != owner) {
+      std::string reason = "symbolic link owned by uid ";
+      reason += std::to_string(owner);
+      reason += end.status.is_directory ? ", leading to a directory of uid "
+                                        : ", leading to a file of uid ";
+      reason += std::to_string(end.status.owner);
+      reason += ", not followed";
+      return Refuse(DosError::kAccessDenied, link, reason, /*link_refused=*/true);
+    }
+    if (onwards == owner) sole_owner = owner;
+    return true;
+  }
+
+  // The host path `text` from the directory `base` (an absolute text from
+  // the root), component by component.
+  bool Walk(const std::string& base, std::string_view text, LinkEnd& end,
+            std::optional<std::uint32_t>& sole_owner) {
+    std::string at = !text.empty() && text.front() == '/' ? std::string("/") : base;
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from < text.size();) {
+      const std::size_t slash = std::min(text.find('/', from), text.size());
+      if (slash > from) parts.emplace_back(text.substr(from, slash - from));
+      from = slash + 1;
+    }
+    if (parts.empty()) {  // the directory itself, reached already
+      end = LinkEnd{};
+      end.path = at.empty() ? "." : at;
+      end.error = fs_.Stat(end.path, end.status);
+      sole_owner = end.status.owner;
+      return true;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (!Step(at, parts[i], end, sole_owner)) return false;
+      if (i + 1 == parts.size()) return true;
+      if (end.error == 0 && !end.status.is_directory) end.error = -ENOTDIR;
+      if (end.error != 0) {  // the way goes on through nothing
+        sole_owner.reset();
+        return true;
+      }
+      at = end.path;
+    }
+    return true;
+  }
+
+  NameRefusal refusal;
+
+ private:
+  bool Refuse(DosError error, const std::string& path, std::string reason,
+              bool link_refused = false) {
+    refusal = NameRefusal{error, path, std::move(reason), link_refused};
+    return false;
+  }
+
+  FileSystem& fs_ = CurrentFileSystem();
+  std::uint32_t me_ = static_cast<std::uint32_t>(::geteuid());
+  int links_left_ = kMaxLinks;
+};
+
 }  // namespace
 
 HostName ResolveDosName(std::string_view dos_name) {
@@ -102,15 +203,30 @@ HostName ResolveDosName(std::string_view dos_name) {
     return out;
   }
 
-  FileSystem& fs = CurrentFileSystem();
+  // Each directory on the way is looked at once, a link among them followed
+  // only when the rule allows it; the path keeps the link's name, which the
+  // host then follows as it was judged.
+  LinkWalk walk;
   bool path_missing = false;
+  const auto refuse = [&out](NameRefusal refusal) {
+    if (out.status != NameStatus::kRefused) out.refusal = std::move(refusal);
+    out.status = NameStatus::kRefused;
+  };
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     std::optional<std::string> match;
     if (!path_missing) match = MatchComponent(directory, components[i], false);
     if (match) {
-      FileStatus status;
-      const int err = fs.Stat(Join(directory, *match), status);
-      if (err == 0 && !status.is_directory) path_missing = true;
+      LinkEnd end;
+      std::optional<std::uint32_t> owner;
+      if (!walk.Step(directory, *match, end, owner)) {
+        refuse(walk.refusal);
+        path_missing = true;
+      } else if (end.error == -ENOENT || end.error == -ENOTDIR ||
+                 (end.error == 0 && !end.status.is_directory)) {
+        path_missing = true;
+      }
+      // Another failure of the look (a directory without search permission)
+      // leaves the name as spelled, and the operation on it reports it.
     } else {
       path_missing = true;
     }
@@ -121,7 +237,7 @@ HostName ResolveDosName(std::string_view dos_name) {
   out.directory = directory;
   if (path_missing) {
     out.leaf = last;
-    out.status = NameStatus::kPathMissing;
+    if (out.status != NameStatus::kRefused) out.status = NameStatus::kPathMissing;
   } else if (std::optional<std::string> match = MatchComponent(directory, last, true)) {
     out.leaf = *match;
     out.status = NameStatus::kFound;
@@ -133,6 +249,15 @@ HostName ResolveDosName(std::string_view dos_name) {
   }
   out.path = Join(directory, out.leaf);
   return out;
+}
+
+bool FollowLinks(const HostName& name, LinkEnd& end, NameRefusal& refusal) {
+  LinkWalk walk;
+  std::optional<std::uint32_t> owner;
+  const bool followed = name.leaf.empty() ? walk.Walk(name.directory, "", end, owner)
+                                          : walk.Step(name.directory, name.leaf, end, owner);
+  if (!followed) refusal = walk.refusal;
+  return followed;
 }
 
 void RememberSpelling(const HostName& name) {

@@ -270,6 +270,97 @@ TEST_F(HostFilesTest, LinksAreFollowedOnlyWhenTheirOwnerIsTrusted) {
   EXPECT_EQ(ReadFile(Path("elsewhere/root.dat")), "root's");
 }
 
+// The rule holds for every link on the way, not only the last: a directory
+// link of the BBS user's into root's directory is refused, so is a link
+// whose own text goes through it, and a directory link that leads nowhere
+// leaves the path missing.
+TEST_F(HostFilesTest, EveryLinkOnTheWayIsJudged) {
+  if (!Root()) GTEST_SKIP() << "needs root to plant links of another user";
+  fs::create_directory(Path("roots"));
+  WriteFile(Path("roots/f"), "root's");
+  fs::create_directory(Path("bbs"));
+  WriteFile(Path("bbs/g"), "the bbs user's");
+  ASSERT_EQ(chown(Path("bbs").c_str(), kOtherUser, kOtherGroup), 0);
+  ASSERT_EQ(chown(Path("bbs/g").c_str(), kOtherUser, kOtherGroup), 0);
+  struct Link {
+    const char* name;
+    const char* text;
+    uid_t owner;
+  };
+  for (const Link& link : {Link{"bbs-to-roots", "roots", kOtherUser},
+                           Link{"bbs-to-bbs", "bbs", kOtherUser}, Link{"root-to-roots", "roots", 0},
+                           Link{"through", "bbs-to-roots/f", 0}, Link{"nowhere", "none", 0}}) {
+    fs::create_symlink(link.text, Path(link.name));
+    ASSERT_EQ(lchown(Path(link.name).c_str(), link.owner, link.owner), 0);
+  }
+  const std::string refused_link =
+      Path("bbs-to-roots").string() +
+      ": symbolic link owned by uid 65534, leading to a directory of uid 0, not followed";
+  struct Case {
+    const char* name;
+    DosError expected;
+    std::string failure;  // the host's side: PATH: REASON
+  };
+  const Case cases[] = {
+      {"bbs-to-roots/f", DosError::kAccessDenied, refused_link},
+      {"BBS-TO-ROOTS\\F", DosError::kAccessDenied, refused_link},
+      {"bbs-to-bbs/g", DosError::kNone, ""},
+      {"root-to-roots/f", DosError::kNone, ""},
+      {"through", DosError::kAccessDenied, refused_link},
+      {"nowhere/f", DosError::kPathNotFound,
+       Path("nowhere/f").string() + ": a directory on the way is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dos::ClearHostFailure();
+    std::uint16_t h = dos::kNoHandle;
+    EXPECT_EQ(dos::Open(Name(c.name), dos::kAccessRead, h), c.expected);
+    if (h != dos::kNoHandle) dos::Close(h);
+    const dos::HostFailure& failure = dos::LastHostFailure();
+    EXPECT_EQ(failure.path.empty() ? "" : failure.path + ": " + failure.reason, c.failure);
+    EXPECT_EQ(failure.file_refused, c.expected == DosError::kAccessDenied);
+  }
+  // Nothing is made or replaced behind a refused link either.
+  std::uint16_t h = dos::kNoHandle;
+  EXPECT_EQ(dos::Create(Name("bbs-to-roots/new"), h), DosError::kAccessDenied);
+  WriteFile(Path("new.hol"), "new");
+  EXPECT_EQ(Replace("new.hol", "bbs-to-roots/f"), DosError::kAccessDenied);
+  EXPECT_EQ(ReadFile(Path("roots/f")), "root's");
+  EXPECT_FALSE(fs::exists(Path("roots/new")));
+}
+
+// Each component of a name, and of each link's text, is looked at once: a
+// name through twice as many directory links costs twice as many calls.
+TEST_F(HostFilesTest, ResolvingANameIsLinearInItsDepth) {
+  test::FaultyFileSystem faulty;
+  const auto calls_for_depth = [&](int depth) {
+    const fs::path base = Path("depth" + std::to_string(depth));
+    fs::path real = base;
+    std::string name = base.string();
+    for (int level = 0; level < depth; ++level) {
+      fs::create_directories(real / "d");
+      fs::create_symlink("d", real / "l");
+      real /= "d";
+      name += "/L";  // through the link, in another case
+    }
+    WriteFile(real / "file", "x");
+    file_system_state.Host = &faulty;
+    int before = 0;
+    for (std::size_t k = 0; k < test::kFsOpCount; ++k) before += faulty.calls(test::FsOp(k));
+    std::uint16_t h = dos::kNoHandle;
+    EXPECT_EQ(dos::Open(name + "/FILE", dos::kAccessRead, h), DosError::kNone);
+    int after = 0;
+    for (std::size_t k = 0; k < test::kFsOpCount; ++k) after += faulty.calls(test::FsOp(k));
+    dos::Close(h);
+    file_system_state.Host = nullptr;
+    return after - before;
+  };
+  const int eight = calls_for_depth(8);
+  const int sixteen = calls_for_depth(16);
+  const int thirty_two = calls_for_depth(32);
+  EXPECT_EQ(thirty_two - sixteen, 2 * (sixteen - eight));
+}
+
 // An append to a file beyond 4 GiB lands at its end, not at its size
 // modulo 2^32 (a sparse file): the news, appended after its last line.
 TEST_F(HostFilesTest, AppendsBeyondFourGibLandAtTheEnd) {
