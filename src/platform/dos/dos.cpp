@@ -217,37 +217,64 @@ DosError OpenHandle(const std::string& path, std::uint8_t access, std::uint8_t s
   return DosError::kNone;
 }
 
-// Whether an open of another handle or process holds the file, or another
+// Whether an open of another handle or process holds the file open on
+// `fd` (a descriptor of this process's own, holding no lock), or another
 // program has locked it.
-bool InUse(const std::string& host_path) {
-  const int lock_fd = Fs().Open(host_path, OpenAccess::kRead, false);
-  if (lock_fd < 0) return false;
-  const bool ours = HeldByOther(lock_fd, kOpenForRead) || HeldByOther(lock_fd, kOpenForWrite);
-  const bool foreign = !ours && ForeignLockOn(lock_fd) != ForeignLock::kNone;
-  Fs().Close(lock_fd);
+bool InUseOn(int fd, const std::string& host_path) {
+  const bool ours = HeldByOther(fd, kOpenForRead) || HeldByOther(fd, kOpenForWrite);
+  const bool foreign = !ours && ForeignLockOn(fd) != ForeignLock::kNone;
   if (ours) Refused(DosError::kSharingViolation, host_path, kHeldByOther);
   if (foreign) Refused(DosError::kSharingViolation, host_path, kLockedByOther);
   return ours || foreign;
+}
+
+bool InUse(const std::string& host_path) {
+  const int lock_fd = Fs().Open(host_path, OpenAccess::kRead, false);
+  if (lock_fd < 0) return false;
+  const bool in_use = InUseOn(lock_fd, host_path);
+  Fs().Close(lock_fd);
+  return in_use;
 }
 
 // Directory entries reach the disk on a best-effort basis: not every file
 // system can sync a directory, and the operation itself has succeeded.
 void SyncDirectoryOf(const std::string& host_path) { Fs().SyncDirectory(DirectoryOf(host_path)); }
 
-// The checks an erase makes of an existing regular file (after links).
-DosError Erasable(const std::string& path) {
-  FileStatus status;
-  const int err = Fs().Stat(path, status);
-  if (err != 0) return FromErrno(err, DosError::kFileNotFound, path);
+// The file a replace is to take the name of, `end` reached through the
+// links of its name: opened without following a link, so that its owner and
+// mode are those of the file itself, never of what a link swapped in for it
+// a moment later leads to. It is held open through the rename. A file that
+// cannot be opened for reading (an erase needs no read permission) is taken
+// as the entry itself shows it.
+DosError OpenReplaced(const LinkEnd& end, HostFile& old_file, FileStatus& status) {
+  const int fd = Fs().Open(end.path, OpenAccess::kRead, false);
+  if (fd == -EACCES) {
+    const int err = Fs().LinkStatus(end.path, status);
+    return err == 0 ? DosError::kNone : FromErrno(err, DosError::kFileNotFound, end.path);
+  }
+  if (fd < 0) return FromErrno(fd, DosError::kFileNotFound, end.path);
+  old_file = HostFile(fd, -1);
+  const int err = Fs().DescriptorStatus(fd, status);
+  return err == 0 ? DosError::kNone : FromErrno(err, DosError::kAccessDenied, end.path);
+}
+
+// The checks an erase makes of an existing regular file (after links), on
+// the file as opened (`old_file`, when it could be).
+DosError Erasable(const std::string& path, const FileStatus& status, const HostFile& old_file) {
   const DosError e = RegularOnly(status, path);
   if (e != DosError::kNone) return e;
   if (!status.owner_writable) return Refused(DosError::kAccessDenied, path, "read-only");
-  if (InUse(path)) return DosError::kSharingViolation;
-  return DosError::kNone;
+  const bool in_use = old_file.is_open() ? InUseOn(old_file.fd(), path) : InUse(path);
+  return in_use ? DosError::kSharingViolation : DosError::kNone;
 }
 
-// Gives the file at `path` the owner, group and permission bits of `like`.
+// Gives the file at `path` the owner, group and permission bits (0777) of
+// `like`. The set-user-ID, set-group-ID and sticky bits are never copied (as
+// GNU sed -i does not): a list or a text file is no program, and a copied
+// set-id bit would make the new bytes, which may be another user's, run with
+// the owner's rights.
 DosError TakeOwnerAndMode(const std::string& path, const FileStatus& like) {
+  const std::uint32_t permissions = like.permissions & 0777;
   const int fd = Fs().Open(path, OpenAccess::kRead, false);
   if (fd < 0) return FromErrno(fd, DosError::kAccessDenied, path);
   FileStatus mine;
@@ -265,8 +292,8 @@ DosError TakeOwnerAndMode(const std::string& path, const FileStatus& like) {
   // is already right is left alone, so that the sync below finds nothing to
   // write for a file already on the disk (a change, even to the same mode,
   // would cost a journal commit).
-  if (e == DosError::kNone && (owner_differs || mine.permissions != like.permissions)) {
-    err = Fs().ChangeMode(fd, like.permissions);
+  if (e == DosError::kNone && (owner_differs || mine.permissions != permissions)) {
+    err = Fs().ChangeMode(fd, permissions);
     if (err != 0) e = FromErrno(err, DosError::kAccessDenied, path);
   }
   if (e == DosError::kNone) {
@@ -479,12 +506,12 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
   if (old_host.status != NameStatus::kFound) return NameError(old_host);
   LinkEnd end;
   DosError e = Follow(old_host, end);
-  const std::string& target = end.path;
-  if (e == DosError::kNone) e = Erasable(target);
-  if (e != DosError::kNone) return e;
+  HostFile old_file;
   FileStatus old_status;
-  const int err = Fs().Stat(target, old_status);
-  if (err != 0) return FromErrno(err, DosError::kFileNotFound, target);
+  if (e == DosError::kNone) e = OpenReplaced(end, old_file, old_status);
+  if (e == DosError::kNone) e = Erasable(end.path, old_status, old_file);
+  if (e != DosError::kNone) return e;
+  const std::string& target = end.path;
 
   at_rename = true;
   const HostName from = ResolveDosName(new_name);
@@ -492,10 +519,15 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
   if (InUse(from.path)) return DosError::kSharingViolation;
   e = TakeOwnerAndMode(from.path, old_status);
   if (e != DosError::kNone) return e;
-  // The old file is held open through the rename, which then only takes its
-  // name; where it cannot be opened the rename frees it, as ever.
-  const int old_fd = Fs().Open(target, OpenAccess::kRead, false);
-  HostFile old_file(old_fd, -1);
+  // The name still holds the file whose owner and mode were taken: a file
+  // put there meanwhile (a link swapped in, another program's rewrite) is
+  // not replaced unseen.
+  FileStatus now;
+  const int looked = Fs().LinkStatus(target, now);
+  if (looked != 0) return FromErrno(looked, DosError::kFileNotFound, target);
+  if (now.device != old_status.device || now.inode != old_status.inode) {
+    return Refused(DosError::kSharingViolation, target, "replaced by another program meanwhile");
+  }
   const int renamed = Fs().RenameReplacing(from.path, target);
   if (renamed != 0) return FromErrno(renamed, DosError::kAccessDenied, from.path);
   dos_state.Replaced = std::move(old_file);  // lets go of the one before

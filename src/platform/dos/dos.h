@@ -140,13 +140,17 @@ DosError Delete(std::string_view name);
 // 56h. Fails with 5 when new_name exists.
 DosError Rename(std::string_view old_name, std::string_view new_name);
 // Puts the file new_name in the place of the existing file old_name, so
-// that old_name is never missing: first the checks an erase of old_name
-// makes (2 or 3 when it is not there, 5 when it is read-only or not a
-// regular file, 32 while another open holds it), then new_name is given
-// old_name's owner, group and permission bits (a run that may not change
-// the owner keeps the rest), and is renamed over it in one step. A link at
-// old_name that is followed is replaced where it points, so it stays a
-// link. `at_rename` tells whether a failure came after the checks.
+// that old_name is never missing: first the old file is opened (never
+// through a link the rules do not follow) and the checks an erase of
+// old_name makes are made on it (2 or 3 when it is not there, 5 when it is
+// read-only or not a regular file, 32 while another open holds it), then
+// new_name is given the owner, group and permission bits (0777, never a
+// set-id or sticky bit) of the file so opened (a run that may not change
+// the owner keeps the rest), and is renamed over it in one step, provided
+// the name still holds that file (32 when another program put a file there
+// meanwhile). A link at old_name that is followed is replaced where it
+// points, so it stays a link. `at_rename` tells whether a failure came
+// after the checks.
 DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_rename);
 // Lets go of the file the last Replace put out of its name: the host frees
 // its blocks now, which for a list of millions of lines takes tens of
