@@ -209,8 +209,14 @@ DosError OpenHandle(const std::string& path, std::uint8_t access, std::uint8_t s
     Fs().Close(fd);
     return err != 0 ? FromErrno(err, DosError::kAccessDenied, path) : RegularOnly(status, path);
   }
-  // A file left behind by a failure below is closed by its owner.
-  file.host = HostFile(fd, Fs().Open(path, OpenAccess::kRead, false));
+  // A file left behind by a failure below is closed by its owner. A file
+  // that cannot be opened for reading takes part in no sharing; with no
+  // descriptor left for its markers, the open fails as DOS's would.
+  const int lock_fd = Fs().Open(path, OpenAccess::kRead, false);
+  file.host = HostFile(fd, lock_fd);
+  if (lock_fd == -EMFILE || lock_fd == -ENFILE) {
+    return FromErrno(lock_fd, DosError::kTooManyOpenFiles, path);
+  }
   if (!JoinSharing(file, sharing)) return DosError::kSharingViolation;
   dos_state.Files[h - kFirstHandle] = std::move(file);
   handle = h;

@@ -36,12 +36,22 @@ std::string SpellingKey(const std::string& directory, std::string_view name) {
   return (directory.empty() ? std::string(".") : directory) + "/" + UpperAscii(name);
 }
 
+// A directory whose listing failed while a name in it was looked for.
+NameRefusal ListingFailed(const std::string& directory, int negative_errno) {
+  return NameRefusal{DosErrorFromErrno(-negative_errno, DosError::kDiskRead),
+                     directory.empty() ? std::string(".") : directory,
+                     std::strerror(-negative_errno), false};
+}
+
 // The host entry of `directory` that `name` stands for, if any. A directory
 // on the way is taken as spelled when it exists so; the last component
 // (`last`) is always chosen among all its spellings, so that every spelling
-// of a name finds the same file.
+// of a name finds the same file. `list_error` is the failure of a listing
+// that left the name unfound, when it says more than that the directory
+// cannot be read or is gone (no descriptor left, a failing disk); 0 otherwise.
 std::optional<std::string> MatchComponent(const std::string& directory, const std::string& name,
-                                          bool last) {
+                                          bool last, int& list_error) {
+  list_error = 0;
   if (name == "." || name == "..") return name;
   FileSystem& fs = CurrentFileSystem();
   FileStatus status;
@@ -51,7 +61,8 @@ std::optional<std::string> MatchComponent(const std::string& directory, const st
     if (*exact == 0) return name;
   }
   std::vector<std::string> entries;
-  if (fs.ListDirectory(directory.empty() ? "." : directory, entries) == 0) {
+  const int listed = fs.ListDirectory(directory.empty() ? "." : directory, entries);
+  if (listed == 0) {
     const std::string wanted = UpperAscii(name);
     std::optional<std::string> best;
     for (const std::string& entry : entries) {
@@ -65,6 +76,9 @@ std::optional<std::string> MatchComponent(const std::string& directory, const st
   // the refusal.
   if (!exact) exact = fs.Stat(Join(directory, name), status);
   if (*exact == 0 || *exact == -EACCES) return name;
+  if (listed != 0 && listed != -EACCES && listed != -ENOENT && listed != -ENOTDIR) {
+    list_error = listed;
+  }
   return std::nullopt;
 }
 
@@ -214,7 +228,8 @@ HostName ResolveDosName(std::string_view dos_name) {
   };
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     std::optional<std::string> match;
-    if (!path_missing) match = MatchComponent(directory, components[i], false);
+    int list_error = 0;
+    if (!path_missing) match = MatchComponent(directory, components[i], false, list_error);
     if (match) {
       LinkEnd end;
       std::optional<std::uint32_t> owner;
@@ -228,6 +243,7 @@ HostName ResolveDosName(std::string_view dos_name) {
       // Another failure of the look (a directory without search permission)
       // leaves the name as spelled, and the operation on it reports it.
     } else {
+      if (list_error != 0) refuse(ListingFailed(directory, list_error));
       path_missing = true;
     }
     directory = Join(directory, match.value_or(components[i]));
@@ -235,10 +251,11 @@ HostName ResolveDosName(std::string_view dos_name) {
 
   const std::string& last = components.back();
   out.directory = directory;
+  int list_error = 0;
   if (path_missing) {
     out.leaf = last;
     if (out.status != NameStatus::kRefused) out.status = NameStatus::kPathMissing;
-  } else if (std::optional<std::string> match = MatchComponent(directory, last, true)) {
+  } else if (std::optional<std::string> match = MatchComponent(directory, last, true, list_error)) {
     out.leaf = *match;
     out.status = NameStatus::kFound;
     RememberSpelling(out);
@@ -246,6 +263,7 @@ HostName ResolveDosName(std::string_view dos_name) {
     const auto seen = dos_names_state.Spellings.find(SpellingKey(directory, last));
     out.leaf = seen != dos_names_state.Spellings.end() ? seen->second : last;
     out.status = NameStatus::kLeafMissing;
+    if (list_error != 0) refuse(ListingFailed(directory, list_error));
   }
   out.path = Join(directory, out.leaf);
   return out;
