@@ -2,6 +2,7 @@
 
 #include "files/file_probes.h"
 #include "installer/installer_state.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/text_file.h"
 
 namespace vedadudu {
@@ -43,7 +44,7 @@ void RotateBar() {
   TextRec backup;
   TextAssign(bar, bar_path);
   TextReset(bar);
-  TextAssign(backup, installer.LordDir + "BAR1.BAK");
+  TextAssign(backup, dos::HoldBeside(installer.LordDir + "BAR1.BAK", bar_path));
   TextRewrite(backup);
   (void)TextReadLn(bar);  // the oldest message, dropped
   (void)TextReadLn(bar);

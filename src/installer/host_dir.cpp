@@ -6,6 +6,7 @@
 #include "installer/menu.h"
 #include "output/writer.h"
 #include "platform/console/screen.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/text_file.h"
 #include "support/text_utils.h"
 
@@ -63,7 +64,7 @@ void SaveLordDir() {
   // leaves the remembered directory as it was, and should the rename fail,
   // the new one is complete in VEDADUDU.HOL.
   TextRec config;
-  TextAssign(config, ConfigHoldPath());
+  TextAssign(config, dos::HoldBeside(ConfigHoldPath(), ConfigPath()));
   TextRewrite(config);
   TextWriteLn(config, installer.LordDir);
   TextClose(config);

@@ -12,6 +12,8 @@
 #include "output/writer.h"
 #include "platform/ascii.h"
 #include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/program_end.h"
 #include "support/support.h"
 
@@ -61,6 +63,27 @@ bool RefuseTooLongForTheEntry() {
   return true;
 }
 
+// bar.txt is rewritten last, through BAR1.BAK made beside the file it leads
+// to, after the entry and the news are written: where no file can be made
+// there, the install stops before it writes any of LORD's files, not after.
+bool RefuseUnwritableBarDirectory() {
+  const Text bar = installer.LordDir + "bar.txt";
+  if (!FileExists(bar)) return false;
+  dos::ClearHostFailure();
+  if (dos::MayCreate(dos::HoldBeside(installer.LordDir + "BAR1.BAK", bar)) == DosError::kNone) {
+    return false;
+  }
+  const dos::HostFailure& failure = dos::LastHostFailure();
+  // Noted first: the program may end at the report's pause.
+  AddEndNote("install refused: " + EscapeControls(ResolveDosName(bar.view()).path) +
+             " could not be rewritten: " + EscapeControls(failure.path + ": " + failure.reason) +
+             "; 3RDPARTY.DAT, LOGNOW.TXT and bar.txt were left as they were");
+  ShowReport("  `4HOLD IT!",
+             "  `0bar.txt lies in a directory where no new file can be made, so its",
+             "  `0messages could not be rewritten.  Nothing was added to 3RDPARTY.DAT.");
+  return true;
+}
+
 }  // namespace
 
 InstallEnd RunInstall() {
@@ -92,6 +115,7 @@ InstallEnd RunInstall() {
                "  uninstall before using this option.");
     return InstallEnd::kAlreadyInstalled;
   }
+  if (RefuseUnwritableBarDirectory()) return InstallEnd::kRefused;
   WriteCodesLn("  `%Everything looks good!");
   WaitHundredths(kGoodPause);
   addon_list.EntryCommand = installer.ProgramDir + kEntryProgram;

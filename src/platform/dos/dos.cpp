@@ -542,6 +542,41 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
   return DosError::kNone;
 }
 
+std::string HoldBeside(std::string_view hold_name, std::string_view old_name) {
+  const HostName old_host = ResolveDosName(old_name);
+  if (old_host.status != NameStatus::kFound) return std::string(hold_name);
+  LinkEnd end;
+  NameRefusal refusal;
+  if (!FollowLinks(old_host, end, refusal) || !end.followed || end.error != 0) {
+    return std::string(hold_name);
+  }
+  const std::string directory = DirectoryOf(end.path);
+  if (directory == DirectoryOf(old_host.path)) return std::string(hold_name);
+  // The directory becomes part of a DOS name as it is: one that a DOS name
+  // cannot spell (a backslash in it, a drive's colon) keeps the hold file
+  // beside the link.
+  if (directory.find('\\') != std::string::npos || (directory.size() >= 2 && directory[1] == ':')) {
+    return std::string(hold_name);
+  }
+  const std::size_t separator = hold_name.find_last_of("\\/:");
+  const std::string_view leaf =
+      separator == std::string_view::npos ? hold_name : hold_name.substr(separator + 1);
+  return (directory == "/" ? directory : directory + "/") + std::string(leaf);
+}
+
+DosError MayCreate(std::string_view name) {
+  const HostName host = ResolveDosName(name);
+  if (host.status == NameStatus::kRefused) return NameError(host);
+  if (host.status == NameStatus::kPathMissing || host.status == NameStatus::kEmpty) {
+    return Refused(DosError::kPathNotFound, host.path, "a directory on the way is missing");
+  }
+  const std::string directory = host.directory.empty() ? "." : host.directory;
+  const int err = Fs().CheckWriteAccess(directory);
+  if (err == 0) return DosError::kNone;
+  return Refused(DosErrorFromErrno(-err, DosError::kAccessDenied), directory,
+                 std::string("no file can be made in this directory: ") + std::strerror(-err));
+}
+
 void ReleaseReplaced() { dos_state.Replaced = HostFile(); }
 
 DosVersion Version() { return dos_state.Version; }

@@ -152,6 +152,18 @@ DosError Rename(std::string_view old_name, std::string_view new_name);
 // points, so it stays a link. `at_rename` tells whether a failure came
 // after the checks.
 DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_rename);
+// The name for the hold file `hold_name` that Replace is to put in the place
+// of old_name: hold_name itself, or, when old_name is a symbolic link that
+// is followed into another directory, hold_name's last component in that
+// directory (given by its host path), so that the rename stays in one
+// directory, never crosses file systems, and leaves the link a link (as
+// sed -i --follow-symlinks does).
+std::string HoldBeside(std::string_view hold_name, std::string_view old_name);
+// Whether the file `name` could be made: 3 when a directory on the way is
+// missing, 5 (or what the host says) when its directory takes no new files
+// (a read-only file system, an immutable directory, its permissions). Only
+// looks.
+DosError MayCreate(std::string_view name);
 // Lets go of the file the last Replace put out of its name: the host frees
 // its blocks now, which for a list of millions of lines takes tens of
 // milliseconds. Also done by the next Replace and by a reset.
