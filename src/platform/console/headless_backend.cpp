@@ -24,10 +24,10 @@ void WriteFully(int fd, std::string_view bytes) {
 }
 
 void AppendRowText(std::string& text, const std::uint8_t* row_cells) {
-  int length = kScreenColumns;
+  std::size_t length = kScreenColumns;
   while (length > 0 && IsBlank(row_cells[2 * (length - 1)])) --length;
-  text.reserve(text.size() + 3 * static_cast<std::size_t>(length));
-  for (int x = 0; x < length; ++x) {
+  text.reserve(text.size() + 3 * length);
+  for (std::size_t x = 0; x < length; ++x) {
     const std::uint8_t ch = row_cells[2 * x];
     if (ch >= ' ' && ch < 0x7F) {
       text += static_cast<char>(ch);  // ASCII is its own glyph
