@@ -1,8 +1,8 @@
 # make        builds build/vedadudu alone (CMake preset "release", tests off)
 # make run    builds it and starts it in a fresh demo add-on directory, build/demo
 # make test   builds and runs every test, in the release and the sanitize preset
-#             (the format check and the man page check among them), then runs
-#             each fuzz target for FUZZ_TEST_SECONDS (5) on its corpus
+#             (the format check and the man page check among them), runs the
+#             lint, then each fuzz target for FUZZ_TEST_SECONDS (5) on its corpus
 # make lint   runs clang-tidy (.clang-tidy) over src/; fails on any finding
 # make fuzz   builds the fuzz targets (preset "fuzz", clang) and runs each for
 #             FUZZ_SECONDS (60); e.g. make fuzz FUZZ_SECONDS=600
@@ -52,6 +52,7 @@ test:
 	cmake --preset release
 	cmake --build --preset release
 	ctest --preset release
+	scripts/lint $(BUILD)
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize

@@ -1,15 +1,16 @@
 // The program on the terminals operators have, each as its terminfo entry
 // describes it: the menu and the directory field drawn right (no padding
 // marks as text, the field visible with or without colours), and the
-// terminal's modes, cursor and colours given back at the end. Then what
-// cannot be driven: an unset, unknown or dumb TERM is refused with a message
-// and its own exit code, before anything is touched; half a terminal runs
-// headless and says so; a terminal that takes no output still lets SIGTERM
-// and a hang-up end the program.
+// terminal's modes, cursor and colours given back at the end; an entry of
+// TERMINFO's directory. Then what cannot be driven: an unset, unknown, dumb
+// or printing TERM is refused with a message and its own exit code, before
+// anything is touched; half a terminal runs headless and says so; a terminal
+// that takes no output still lets SIGTERM and a hang-up end the program.
 #include <gtest/gtest.h>
 #include <termios.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -200,6 +201,39 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusedCase>& case_info) {
       return std::string(case_info.param.name);
     });
+
+// The entries of the directory TERMINFO names are read at run time: one
+// named as no system entry is (an xterm-256color), and a printing terminal,
+// refused as such.
+TEST_F(Terminals, TheEntriesOfTerminfoAreRead) {
+  const ScratchDir terminfo;
+  const fs::path source = terminfo.path() / "entries.src";
+  ASSERT_TRUE(WriteBytes(source,
+                         "vedadudu-test|an entry of the test's own,\n\tuse=xterm-256color,\n"
+                         "xprinter|a printing terminal,\n"
+                         "\thc, cup=\\E[%i%p1%d;%p2%dH, clear=\\E[H\\E[J,\n"));
+  const std::string tic =
+      "tic -x -o '" + terminfo.path().string() + "' '" + source.string() + "' 2>/dev/null";
+  ASSERT_EQ(std::system(tic.c_str()), 0) << tic;
+  {
+    LaunchOptions options = Options();
+    options.env = {{"TERM", "vedadudu-test"}, {"TERMINFO", terminfo.path().string()}};
+    PtyProgram program(options);
+    ASSERT_TRUE(program.WaitUntil([&] { return MenuShown(program); })) << program.ScreenText();
+    program.Send("q");
+    EXPECT_EQ(program.WaitForExit().exit_code, 0);
+    ExpectGivenBack(program);
+  }
+  LaunchOptions options = Options();
+  options.env = {{"TERM", "xprinter"}, {"TERMINFO", terminfo.path().string()}};
+  PtyProgram program(options);
+  const ExitStatus status = program.WaitForExit();
+  EXPECT_EQ(status.exit_code, kTerminalUnusable) << Describe(status);
+  EXPECT_EQ(program.RowCells(1) + program.Row(2),
+            "vedadudu: TERM=xprinter is a printing terminal: set TERM to this terminal's name, for "
+            "example TERM=xterm-256color, and try again")
+      << program.ScreenText();
+}
 
 // Exactly one of standard input and output a terminal: headless, and said so.
 TEST_F(Terminals, HalfATerminalRunsHeadlessAndSaysSo) {

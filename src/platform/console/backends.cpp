@@ -24,14 +24,14 @@ constexpr const char* kHeadlessNote =
 }  // namespace
 
 std::unique_ptr<ProgramConsole> OpenProgramConsole() {
-  // Each descriptor's modes are read once: whether it is a terminal, the
-  // line speed for the padding and the modes to restore at the end.
+  // Each descriptor's modes are read once: whether it is a terminal and, for
+  // the keyboard, the modes to restore at the end.
   const std::optional<termios> input_modes = TerminalModes(STDIN_FILENO);
   const std::optional<termios> output_modes = TerminalModes(STDOUT_FILENO);
   const bool input_is_terminal = input_modes.has_value();
   const bool output_is_terminal = output_modes.has_value();
   if (input_is_terminal && output_is_terminal) {
-    TerminfoReading terminfo = ReadTerminfo(output_modes);
+    TerminfoReading terminfo = ReadTerminfo(STDOUT_FILENO);
     if (!terminfo.description) {
       Say(terminfo.refusal);
       return nullptr;

@@ -22,7 +22,7 @@ namespace vedadudu {
 // Cursor moves and colours are the ANSI (ECMA-48) sequences that every
 // terminal of this kind understands; the strings below are those that differ
 // between terminals. An empty string means the terminal lacks the feature.
-// Every string is as terminfo's padding rules (tputs) turn it into bytes.
+// Every string is without terminfo's delay marks (tputs takes them out).
 //
 // A terminal with fewer than 8 colours draws with the attributes it has
 // instead: a bright foreground as bold, a coloured background (the edit

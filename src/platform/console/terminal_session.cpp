@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/console/padding.h"
 #include "platform/console/terminfo.h"
 #include "platform/signals.h"
 
@@ -39,46 +38,9 @@ bool XtermCompatible(std::string_view term) {
   return false;
 }
 
-// The string as terminfo holds it: the keys (which the terminal sends, so
-// they have no padding), a string with parameters still to be filled in, or
-// only whether the terminal has it.
-std::string TerminfoRaw(const TerminfoEntry& entry, std::string_view name) {
-  return std::string(entry.String(name).value_or(std::string_view()));
-}
-
-// Speeds in bits per second, for the padding rules.
-int BitsPerSecond(speed_t speed) {
-  constexpr std::pair<speed_t, int> kSpeeds[] = {
-      {B50, 50},       {B75, 75},         {B110, 110},       {B134, 134},       {B150, 150},
-      {B200, 200},     {B300, 300},       {B600, 600},       {B1200, 1200},     {B1800, 1800},
-      {B2400, 2400},   {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
-      {B57600, 57600}, {B115200, 115200}, {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
-  for (const auto& [code, bits] : kSpeeds) {
-    if (code == speed) return bits;
-  }
-  return 0;
-}
-
-PaddingRules ReadPaddingRules(const TerminfoEntry& entry, const std::optional<termios>& modes) {
-  PaddingRules rules;
-  rules.has_xon_xoff = entry.Flag("xon");
-  rules.padding_speed = std::max(entry.Number("pb"), 0);
-  rules.cannot_pad = entry.Flag("npc");
-  if (const std::string pad = TerminfoRaw(entry, "pad"); !pad.empty()) rules.pad_byte = pad[0];
-  if (modes) rules.line_speed = BitsPerSecond(cfgetospeed(&*modes));
-  return rules;
-}
-
-// A string the program sends, with its padding as the terminal needs it.
-std::string TerminfoString(const TerminfoEntry& entry, std::string_view name,
-                           const PaddingRules& rules) {
-  return ApplyPadding(TerminfoRaw(entry, name), rules);
-}
-
-std::string TerminfoShape(const std::string& set_shape, int shape, const PaddingRules& rules) {
+std::string TerminfoShape(const std::string& set_shape, int shape) {
   if (set_shape.empty()) return {};
-  const TerminfoParameter parameters[] = {{shape, std::nullopt}};
-  return ApplyPadding(ExpandTerminfo(set_shape, parameters), rules);
+  return TerminfoEntry::WithoutDelays(TerminfoEntry::WithParameter(set_shape, shape));
 }
 
 constexpr std::string_view kWhatToDo =
@@ -147,63 +109,60 @@ std::optional<termios> TerminalModes(int fd) {
   return modes;
 }
 
-TerminfoReading ReadTerminfo(int fd) { return ReadTerminfo(TerminalModes(fd)); }
-
-TerminfoReading ReadTerminfo(const std::optional<termios>& output_modes) {
+TerminfoReading ReadTerminfo(int fd) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') return {std::nullopt, Refusal("TERM is not set")};
   const std::string named = "TERM=" + std::string(term);
-  const std::vector<std::string> directories = TerminfoDirectories(TerminfoPlacesOfThisProcess());
-  const TerminfoSearch search = FindTerminfoEntry(term, directories);
-  if (!search.entry) {
-    if (!search.database_exists) {
-      return {std::nullopt, Refusal("no terminfo database was found for " + named)};
-    }
-    return {std::nullopt, Refusal(named + " is not in the terminfo database")};
+  const TerminfoEntry entry(term, fd);
+  if (entry.outcome() == TerminfoEntry::Outcome::kNoDatabase) {
+    return {std::nullopt, Refusal("no terminfo database was found for " + named)};
   }
-  const TerminfoEntry& entry = *search.entry;
   // A generic entry (gn: "network", "unknown") stands for no terminal in
   // particular, which is no better than none.
-  if (entry.Flag("gn")) return {std::nullopt, Refusal(named + " is not in the terminfo database")};
+  if (entry.outcome() == TerminfoEntry::Outcome::kNotFound || entry.Flag("gn")) {
+    return {std::nullopt, Refusal(named + " is not in the terminfo database")};
+  }
   if (entry.Flag("hc")) return {std::nullopt, Refusal(named + " is a printing terminal")};
-  const PaddingRules rules = ReadPaddingRules(entry, output_modes);
+  if (entry.String("cup").empty()) {
+    return {std::nullopt, Refusal(named + " cannot move the cursor")};
+  }
   TerminalDescription d;
-  const bool can_address = !TerminfoRaw(entry, "cup").empty();
   TerminalCaps& caps = d.caps;
   caps.colours = std::max(entry.Number("colors"), 0);
-  caps.has_bold = !TerminfoRaw(entry, "bold").empty();
-  caps.has_reverse = !TerminfoRaw(entry, "rev").empty();
-  caps.has_blink = !TerminfoRaw(entry, "blink").empty();
+  caps.has_bold = !entry.String("bold").empty();
+  caps.has_reverse = !entry.String("rev").empty();
+  caps.has_blink = !entry.String("blink").empty();
   caps.back_colour_erase = entry.Flag("bce");
   caps.last_cell_scrolls = entry.Flag("am") && !entry.Flag("xenl");
-  caps.clear_screen = TerminfoString(entry, "clear", rules);
+  const auto sent = [&entry](const char* name) {
+    return TerminfoEntry::WithoutDelays(entry.String(name));
+  };
+  caps.clear_screen = sent("clear");
   if (caps.clear_screen.empty()) caps.clear_screen = "\x1b[H\x1b[2J";
-  caps.hide_cursor = TerminfoString(entry, "civis", rules);
-  caps.show_cursor = TerminfoString(entry, "cnorm", rules);
-  caps.very_visible_cursor = TerminfoString(entry, "cvvis", rules);
-  caps.reset_attributes = TerminfoString(entry, "sgr0", rules);
+  caps.hide_cursor = sent("civis");
+  caps.show_cursor = sent("cnorm");
+  caps.very_visible_cursor = sent("cvvis");
+  caps.reset_attributes = sent("sgr0");
   if (caps.reset_attributes.empty()) caps.reset_attributes = "\x1b[m";
-  std::string set_shape = TerminfoRaw(entry, "Ss");
+  std::string set_shape = entry.String("Ss");
   if (set_shape.empty() && XtermCompatible(term)) set_shape = "\x1b[%p1%d q";
-  caps.line_cursor = TerminfoShape(set_shape, kBlinkingUnderline, rules);
-  caps.block_cursor = TerminfoShape(set_shape, kBlinkingBlock, rules);
+  caps.line_cursor = TerminfoShape(set_shape, kBlinkingUnderline);
+  caps.block_cursor = TerminfoShape(set_shape, kBlinkingBlock);
   if (!set_shape.empty()) {
-    caps.reset_cursor_shape = TerminfoString(entry, "Se", rules);
+    caps.reset_cursor_shape = sent("Se");
     if (caps.reset_cursor_shape.empty()) caps.reset_cursor_shape = "\x1b[0 q";
   }
-  d.enter_full_screen = TerminfoString(entry, "smcup", rules);
-  d.leave_full_screen = TerminfoString(entry, "rmcup", rules);
-  d.keypad_on = TerminfoString(entry, "smkx", rules);
-  d.keypad_off = TerminfoString(entry, "rmkx", rules);
-  if (std::string bel = TerminfoString(entry, "bel", rules); !bel.empty()) d.bell = bel;
+  d.enter_full_screen = sent("smcup");
+  d.leave_full_screen = sent("rmcup");
+  d.keypad_on = sent("smkx");
+  d.keypad_off = sent("rmkx");
+  if (std::string bel = sent("bel"); !bel.empty()) d.bell = bel;
   d.keys.reserve(TerminfoKeys().size());
   for (const TerminfoKey& k : TerminfoKeys()) {
-    if (std::string bytes = TerminfoRaw(entry, k.name); !bytes.empty()) {
+    // The keys are what the terminal sends: no delay marks to take out.
+    if (std::string bytes = entry.String(k.name); !bytes.empty()) {
       d.keys.push_back({std::move(bytes), k.key});
     }
-  }
-  if (!can_address) {
-    return {std::nullopt, Refusal(named + " cannot move the cursor")};
   }
   return {std::move(d), {}};
 }

@@ -35,16 +35,14 @@ struct TerminalDescription {
 
 // What terminfo says of the terminal TERM names: its description, or none
 // and the reason, one line for standard error that names TERM and what to do,
-// when TERM is unset, unknown or names a terminal that cannot address its
-// cursor ("dumb").
+// when TERM is unset, unknown, generic or names a printing terminal or one
+// that cannot address its cursor ("dumb"). `fd` is the terminal the program
+// writes to.
 struct TerminfoReading {
   std::optional<TerminalDescription> description;
   std::string refusal;
 };
 [[nodiscard]] TerminfoReading ReadTerminfo(int fd);
-// The same with the modes of the terminal the program writes to already read
-// (their line speed sets the padding); none where they could not be.
-[[nodiscard]] TerminfoReading ReadTerminfo(const std::optional<termios>& output_modes);
 
 // The modes of the terminal on `fd`; none where it is not a terminal.
 [[nodiscard]] std::optional<termios> TerminalModes(int fd);

@@ -9,7 +9,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -221,30 +223,36 @@ TEST_F(TerminalSessionTest, WithoutAnAlternateScreenTheFinalScreenIsDrawnAndStay
   EXPECT_EQ(CursorBelowText(interrupted), "\x1b[25H\r\n");
 }
 
-// TERM set for the test's lifetime.
-class ScopedTerm {
+// An environment variable set (or, with nullptr, unset) for the scope's lifetime.
+class ScopedVariable {
  public:
-  // nullptr: TERM unset.
-  explicit ScopedTerm(const char* term) {
-    if (const char* old = std::getenv("TERM")) saved_ = old;
-    if (term != nullptr) {
-      setenv("TERM", term, 1);
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
     } else {
-      unsetenv("TERM");
+      unsetenv(name);
     }
   }
-  ~ScopedTerm() {
+  ~ScopedVariable() {
     if (saved_) {
-      setenv("TERM", saved_->c_str(), 1);
+      setenv(name_, saved_->c_str(), 1);
     } else {
-      unsetenv("TERM");
+      unsetenv(name_);
     }
   }
-  ScopedTerm(const ScopedTerm&) = delete;
-  ScopedTerm& operator=(const ScopedTerm&) = delete;
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
 
  private:
+  const char* name_;
   std::optional<std::string> saved_;
+};
+
+// TERM set for the test's lifetime; nullptr: TERM unset.
+class ScopedTerm : public ScopedVariable {
+ public:
+  explicit ScopedTerm(const char* term) : ScopedVariable("TERM", term) {}
 };
 
 TEST_F(TerminalSessionTest, TerminfoDescriptions) {
@@ -310,6 +318,65 @@ TEST_F(TerminalSessionTest, TerminfoRefusesWhatCannotDriveTheScreen) {
     const TerminfoReading reading = ReadTerminfo(pty.terminal());
     EXPECT_FALSE(reading.description.has_value()) << c.says;
     EXPECT_TRUE(reading.refusal.starts_with(c.says)) << reading.refusal;
+  }
+}
+
+// Entries of the test's own, compiled by ncurses' tic into a directory that
+// TERMINFO names for the scope's lifetime.
+class TestEntries {
+ public:
+  explicit TestEntries(const std::string& source) {
+    const std::filesystem::path file = dir_.path() / "entries.src";
+    test::WriteFile(file, source);
+    const std::string tic =
+        "tic -x -o '" + dir_.path().string() + "' '" + file.string() + "' 2>/dev/null";
+    if (std::system(tic.c_str()) != 0) throw std::runtime_error("tic failed: " + tic);
+  }
+  [[nodiscard]] std::filesystem::path Compiled(const std::string& name) const {
+    return dir_.path() / name.substr(0, 1) / name;
+  }
+
+ private:
+  test::TempDir dir_;
+  ScopedVariable terminfo_{"TERMINFO", dir_.path().c_str()};
+};
+
+// What libtinfo reads, judged by the program: generic and printing entries
+// are refused as such, a damaged file as no entry, and delay marks never
+// reach the terminal (no padding either, even without XON/XOFF).
+TEST_F(TerminalSessionTest, TerminfoEntriesAreJudgedOnTopOfTheLibrary) {
+  const TestEntries entries(
+      "xgeneric|generic with a cursor address and a clear,\n"
+      "\tgn, cup=\\E[%i%p1%d;%p2%dH, clear=\\E[H\\E[J,\n"
+      "xvague|generic without a clear,\n"
+      "\tgn, cup=\\E[%i%p1%d;%p2%dH,\n"
+      "xprinter|printing,\n"
+      "\thc, cup=\\E[%i%p1%d;%p2%dH, clear=\\E[H\\E[J,\n"
+      "xslow|delays and no XON/XOFF,\n"
+      "\tpb#1200, cup=\\E[%i%p1%d;%p2%dH, clear=\\E[H\\E[J$<50>, sgr0=\\E[m$<2/>,\n"
+      "\tSs=\\E[%p1%d q$<5>, pad=\\177,\n");
+  const std::string slow = test::ReadFile(entries.Compiled("xslow"));
+  std::filesystem::create_directories(entries.Compiled("xbroken").parent_path());
+  test::WriteFile(entries.Compiled("xbroken"), slow.substr(0, slow.size() / 2));
+  const struct {
+    const char* term;
+    const char* says;  // empty: a description
+  } cases[] = {
+      {"xgeneric", "TERM=xgeneric is not in the terminfo database: set TERM"},
+      {"xvague", "TERM=xvague is not in the terminfo database: set TERM"},
+      {"xprinter", "TERM=xprinter is a printing terminal: set TERM"},
+      {"xbroken", "TERM=xbroken is not in the terminfo database: set TERM"},
+      {"xslow", ""},
+  };
+  for (const auto& c : cases) {
+    ScopedTerm term(c.term);
+    const TerminfoReading reading = ReadTerminfo(pty.terminal());
+    EXPECT_EQ(reading.description.has_value(), *c.says == '\0') << c.term;
+    EXPECT_TRUE(reading.refusal.starts_with(c.says)) << reading.refusal;
+    if (!reading.description) continue;
+    EXPECT_EQ(reading.description->caps.clear_screen, "\x1b[H\x1b[J");
+    EXPECT_EQ(reading.description->caps.reset_attributes, "\x1b[m");
+    EXPECT_EQ(reading.description->caps.line_cursor, "\x1b[3 q");
   }
 }
 
