@@ -581,10 +581,10 @@ def bench_rewrites(ctx, table, menu, command):
             interval = longest[f"menu {n} interval"]
             if interval is None:
                 return "one frame or none", True
-            return f"{1 / interval:.1f} a s", interval >= 0.048
+            return f"{1 / interval:.1f} a s, {ms(interval)} apart", interval >= 0.048
         table.add("  frames drawn during its rewrite",
                   f"{longest['menu ours frames']:.0f} in {ms(longest['menu ours'])}",
-                  "", {n: rate(n) for n in names}, "<= 20 a s")
+                  "", {n: rate(n) for n in names}, "<= 20 a s (2 ms grace)")
     if command:
         f = figures[max(sizes)]
         table.add(f"command uninstall, {max(sizes):,} lines", ms(f["command ours"]),
