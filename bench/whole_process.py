@@ -753,11 +753,13 @@ def bench_deep_drive(ctx, table):
     for b in ctx.builds:
         measures[f"{b.name} big"] = run(b, deep_root, deep)
         measures[f"{b.name} small"] = run(b, shallow_root, shallow)
-    m = in_turns(measures, ctx.runs)
+    try:
+        m = in_turns(measures, ctx.runs)
+    finally:
+        remove_chain(deep_root, DEPTH)  # before the temporary directory's rmtree
     walk = m["find big"] - m["find small"]
     judge_against_floor(ctx, table, f"status, drive C {DEPTH:,} dirs deep", m,
                         lambda n: m[f"{n} small"] + walk, f"1 deep + find {ms(walk)}")
-    remove_chain(deep_root, DEPTH)
 
 
 def bench_dosbox_conf(ctx, table):
