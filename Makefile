@@ -7,8 +7,9 @@
 # make fuzz   builds the fuzz targets (preset "fuzz", clang) and runs each for
 #             FUZZ_SECONDS (60); e.g. make fuzz FUZZ_SECONDS=600
 # make bench  builds the preset "bench" and runs the benchmarks: Google
-#             Benchmark in-process, then bench/whole_process.py in a pty
-#             (docs/performance.md has the figures)
+#             Benchmark in-process, then bench/whole_process.py, one row a
+#             budget (docs/performance.md); BENCH_ARGS go to the script, e.g.
+#             make bench BENCH_ARGS="--only start,deep --against OLD_BUILD"
 # make clean  removes build/
 #
 # Each target first checks the Debian packages it needs (scripts/ensure-deps,
@@ -21,6 +22,9 @@ DEMO_ADDON := $(DEMO)/hoopalay
 DEMO_LORD  := $(DEMO)/lord
 FUZZ_SECONDS      ?= 60
 FUZZ_TEST_SECONDS ?= 5
+# Debian's python3, which python3-matplotlib (the bench's plot) is installed for.
+BENCH_PYTHON      ?= /usr/bin/python3
+BENCH_ARGS        ?=
 
 .PHONY: all deps build run test clean fuzz fuzz-build bench lint
 
@@ -71,10 +75,9 @@ fuzz: fuzz-build
 bench:
 	@scripts/ensure-deps bench
 	cmake --preset bench
-	cmake --build --preset bench --target vedadudu vedadudu_bench vedadudu_rewrite
+	cmake --build --preset bench --target vedadudu vedadudu_bench
 	$(BUILD)/bench/bench/vedadudu_bench
-	python3 bench/whole_process.py --program $(BUILD)/bench/vedadudu \
-	  --rewrite $(BUILD)/bench/bench/vedadudu_rewrite
+	$(BENCH_PYTHON) bench/whole_process.py --program $(BUILD)/bench/vedadudu $(BENCH_ARGS)
 
 # clang-tidy reads the compile commands of the release build.
 lint:

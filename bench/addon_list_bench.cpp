@@ -1,7 +1,9 @@
-// The install scan and the uninstall rewrite of 3RDPARTY.DAT at 1,000,
-// 10,000 and 100,000 lines: lines per second, and the fitted growth (BigO),
-// which must come out linear. Every line is listed on the screen model, as in
-// the program; the files live in a fresh temporary directory.
+// The uninstall rewrite of 3RDPARTY.DAT in process at 1,000, 10,000 and
+// 100,000 lines: its CPU time beside its wall time, which explains the
+// whole-process figures of the rewrite (what is not CPU time is the wait for
+// the disk), and the fitted growth (BigO), which must come out linear. Every
+// line is listed on the screen model, as in the program; the files live in a
+// fresh temporary directory.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -20,25 +22,12 @@ void UseLordDir(const test::TempDir& dir) {
   installer.LordDir = Text(dir.prefix());
 }
 
-void BM_InstallScan(benchmark::State& state) {
-  const auto lines = static_cast<int>(state.range(0));
-  test::TempDir dir;
-  bench::MakeLordDir(dir.path(), lines, false);
-  UseLordDir(dir);
-  for (auto _ : state) {
-    if (ScanForEntry()) state.SkipWithError("the add-on's entry was found");
-  }
-  state.SetItemsProcessed(state.iterations() * lines);
-  state.SetComplexityN(lines);
-  ResetProgramState();
-}
-
 void BM_UninstallRewrite(benchmark::State& state) {
   const auto lines = static_cast<int>(state.range(0));
   test::TempDir dir;
   const std::filesystem::path list = dir.path() / "3RDPARTY.DAT";
   const std::filesystem::path original = dir.path() / "ORIGINAL.DAT";
-  bench::MakeLordDir(dir.path(), lines, true);
+  bench::MakeLordDir(dir.path(), lines);
   std::filesystem::copy_file(list, original);
   UseLordDir(dir);
   for (auto _ : state) {
@@ -52,11 +41,6 @@ void BM_UninstallRewrite(benchmark::State& state) {
   ResetProgramState();
 }
 
-BENCHMARK(BM_InstallScan)
-    ->RangeMultiplier(10)
-    ->Range(1'000, 100'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
 BENCHMARK(BM_UninstallRewrite)
     ->RangeMultiplier(10)
     ->Range(1'000, 100'000)

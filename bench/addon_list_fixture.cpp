@@ -20,7 +20,7 @@ std::string Numbered(const char* format, int n) {
 
 }  // namespace
 
-std::string AddonListText(int lines, bool with_entry) {
+std::string AddonListText(int lines) {
   std::string out;
   out.reserve(static_cast<std::size_t>(lines) * 40);
   out += std::string("; 3RDPARTY.DAT, the add-ons of this LORD") + kLineEnd;
@@ -29,7 +29,7 @@ std::string AddonListText(int lines, bool with_entry) {
   const int entries = (lines - 1) / 2;
   const int own_entry = entries - 2;  // 0-based: the last entry but one
   for (int e = 0; e < entries; ++e) {
-    if (with_entry && e == own_entry) {
+    if (e == own_entry) {
       out += std::string(kOwnCommand) + kLineEnd;
       out += std::string(kEntryMenuText) + kLineEnd;
     } else {
@@ -42,9 +42,9 @@ std::string AddonListText(int lines, bool with_entry) {
   return out;
 }
 
-void MakeLordDir(const std::filesystem::path& dir, int lines, bool with_entry) {
+void MakeLordDir(const std::filesystem::path& dir, int lines) {
   std::filesystem::create_directories(dir);
-  const std::string list = AddonListText(lines, with_entry);
+  const std::string list = AddonListText(lines);
   std::ofstream(dir / "3RDPARTY.DAT", std::ios::binary | std::ios::trunc)
       .write(list.data(), static_cast<std::streamsize>(list.size()));
   std::ofstream(dir / "LORD.EXE", std::ios::binary | std::ios::trunc) << "MZ";

@@ -1,39 +1,66 @@
-#!/usr/bin/env python3
-"""Whole-process figures of vedadudu in an 80 x 25 pseudo-terminal.
+#!/usr/bin/python3
+"""The budgets of vedadudu, measured on the whole program, side by side in one run.
 
-Runs the real program, and dialog beside it for reference, in a pseudo-terminal
-of 80 x 25 with TERM=xterm-256color, and prints one table:
+Every budget is one row: the program's figure, what it is compared with
+(measured in the same run, in turns with it, so that a change in the
+machine's load meets both), the result that the budget judges, the budget,
+and whether it is met. --against PROGRAM runs another build in the same turns
+and puts its result and verdict beside ours: an A/B in one run.
 
-  - start to the drawn menu: the time from the spawn to the last byte of the
-    first frame, the bytes written by then and the visible characters among
-    them (median of --runs runs), beside the floor: a minimal static C
-    program that writes the same bytes, started the same way (--start-only
-    times this alone; --against PROGRAM starts another build in the same
-    turns, an A/B of the start-up);
-  - the reaction to a lone Esc: the time from sending it to the first byte of
-    the program's answer (dialog at its default delay and at ESCDELAY=25);
-  - peak memory: the kernel's high-water mark of the child's resident size
-    (VmHWM; see peak_memory_kib for why not ru_maxrss);
-  - a whole install in a fresh copy of demo/: bytes written, the child's CPU
-    time (user + system) against its wall time;
-  - the uninstall by the real program of a 3RDPARTY.DAT of 1,000 to 1,000,000
-    lines: the rewrite (from the end of the last dot pause to the frame that
-    follows the rewrite), beside a durable awk doing the same filtering
-    (awk > tmp && sync tmp && mv) and the copy floor (the same bytes through
-    dd with fsync, and mv), in turns in the same run; for the longest list
-    also the longest silence on the screen and the bytes sent. The growth is
-    printed as a table and drawn as a log-log plot (--plot, a PNG).
+  start    start to the drawn menu: from the spawn, as a session leader on a
+           fresh pty of 80 x 25 (TERM=xterm-256color), to the last byte of the
+           first frame (a frame is over when output stops for 0.25 s). At most
+           0.5 x dialog's menu, and at most 0.5 ms beyond a minimal static C
+           program that writes the very bytes of our first frame, started and
+           timed the same way.
+  rewrite  the uninstall in the menu of lists of 1,000, 100,000 and 1,000,000
+           lines (--lines): the rewrite, from the end of the last dot pause
+           before it to the frame that follows it, at most 1.0 x a durable awk
+           doing the same filtering (awk > tmp, sync tmp, mv: three processes,
+           as in a shell) at every length. Its growth from one length to the
+           next is the log-log slope (time ratio against line ratio), at most
+           1.1: linear (with fixed costs it comes out below 1). At the longest
+           list also the longest silence on the screen from "u" to "<MORE>"
+           (at most 150 ms) and the frames drawn during the rewrite, as the
+           shortest interval between two of them (at most 20 a second: 48 ms
+           or more apart, as the pty's reads are timed to a millisecond or two).
+  command  `vedadudu uninstall --lord-dir DIR` of the longest list, its
+           transcript into a file, at most 1.0 x the durable awk.
+  crs      a 3RDPARTY.DAT with a line of 1,000,000 lone CRs (1 MB) and the
+           add-on's entry after it, read by `uninstall` and by `status`.
+           Floor: the same command on an ordinary list of the same size in
+           bytes (two-line entries, the add-on's last): the program's own
+           linear rate.
+  files    a LORD directory (demo/lord) with 100,000 further files, for
+           `install` (the whole flow, announcing; its changes are undone after
+           each run) and `status`. Floor: the same command in demo/lord as it
+           is, plus one listing of the 100,000 files (`ls -f` of the big
+           directory less `ls -f` of demo/lord): what a flow that lists each
+           directory once needs.
+  deep     VEDADUDU_DRIVE_C at a tree 1,900 directories deep (one letter each,
+           within PATH_MAX), the program at its bottom, `status`. Floor: the
+           same command with the program one directory below the drive's root,
+           plus one walk of the deep tree (`find` of it less `find` of the
+           shallow one): every directory on the way visited once.
+  conf     VEDADUDU_DOSBOX_CONF naming a 1 MiB dosbox configuration whose
+           autoexec mounts drive C at ~user/... and unmounts it again, over and
+           over, `status`. Floor: the same configuration with each ~user
+           written out as that user's home directory.
 
-Only the standard library and a C compiler (for the floor program) are used. dialog (Debian package "dialog") is
-installed when it is missing and the script runs as root; otherwise its
-columns read "n/a".
+The pathological cases (crs, files, deep, conf) are judged at most 3 x their
+floor. A run of one that takes longer than --cap seconds (20) is stopped and
+shown as "> 20 s". --only runs some of the cases, e.g. --only start,deep.
+
+The growth of the rewrite is drawn as a log-log plot (--plot) with matplotlib.
+scripts/ensure-deps bench installs it (Debian's python3-matplotlib, for
+/usr/bin/python3) and dialog.
 """
 
 import argparse
 import fcntl
 import math
 import os
-import re
+import pwd
 import select
 import shutil
 import statistics
@@ -44,62 +71,150 @@ import tempfile
 import termios
 import time
 
-from loglog_png import plot
-
 ROWS, COLUMNS = 25, 80
 # Output that stops for this long counts as a finished frame. Every frame the
-# program or dialog draws is written in one go, so a tenth of a second of
+# program or dialog draws is written in one go, so a quarter of a second of
 # silence is far longer than any gap inside one.
 QUIET_SECONDS = 0.25
-DEADLINE_SECONDS = 15.0
+DEADLINE_SECONDS = 20.0
 DIALOG_MENU = ["dialog", "--menu", "Choose", "12", "60", "3",
                "I", "Install", "U", "Uninstall", "Q", "Quit"]
 AWK_FILTER = r"toupper($0) ~ /HOOPALAY\.EXE/ {skip=1; next} skip {skip=0; next} {print}"
-ESC = b"\x1b"
+CASES = ("start", "rewrite", "command", "crs", "files", "deep", "conf")
 
-# Escape sequences and control bytes, which draw nothing themselves.
-CONTROL = re.compile(
-    rb"\x1b\[[0-?]*[ -/]*[@-~]"     # CSI
-    rb"|\x1b\][^\x07\x1b]*(?:\x07|\x1b\\)"  # OSC
-    rb"|\x1b[()*+][0-9A-Za-z]"      # character set designations
-    rb"|\x1b[ -/]*[0-~]"            # other ESC sequences
-    rb"|[\x00-\x1f\x7f]")
-
-
-def visible_characters(data):
-    """The characters drawn that are not blanks."""
-    text = CONTROL.sub(b"", data).decode("utf-8", "replace")
-    return sum(1 for ch in text if not ch.isspace())
+# The add-on's entry as the install writes it.
+OWN_ENTRY = (b"C:\\HOOPALAY\\HOOPALAY.EXE *\r\n"
+             b"`%L`9ook `%F`9or `%Z`9orbo `%P`9lum's `%H`9oopalay\r\n")
+LONE_CRS = 1_000_000
+EXTRA_FILES = 100_000
+DEPTH = 1_900
+CONF_BYTES = 1 << 20  # the largest dosbox configuration the program reads
 
 
-def terminal_env(extra=None):
-    env = dict(os.environ)
-    for name in ("LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "ESCDELAY", "DIALOGRC"):
-        env.pop(name, None)
-    for name in [n for n in env if n.startswith("VEDADUDU_DRIVE_")]:
-        env.pop(name)
-    env["TERM"] = "xterm-256color"
-    env["LANG"] = "C.UTF-8"
-    env.update(extra or {})
-    return env
+# ---------------------------------------------------------------- inputs
+
+
+def addon_list(lines):
+    """A 3RDPARTY.DAT of exactly `lines` lines: a comment, then two-line entries
+    of other add-ons, the add-on's own where the last entry but one would be
+    (so that the rewrite reads, lists and copies the whole file)."""
+    out = [b"; 3RDPARTY.DAT, the add-ons of this LORD\r\n"]
+    entries = (lines - 1) // 2
+    for e in range(entries):
+        if e == entries - 2:
+            out.append(OWN_ENTRY)
+        else:
+            out.append(b"C:\\DOORS\\D%05d\\D%05d.EXE *\r\n`2Door `0%05d `2of this BBS `%%(%d)\r\n"
+                       % (e, e, e, e))
+    if 1 + 2 * entries < lines:
+        out.append(b"; end of the list\r\n")
+    return b"".join(out)
+
+
+def ordinary_list_of_size(size):
+    """An ordinary list of about `size` bytes, the add-on's entry last."""
+    per_line = len(addon_list(10_001)) / 10_001
+    return addon_list(max(7, round(size / per_line))).replace(OWN_ENTRY, b"") + OWN_ENTRY
+
+
+def lone_cr_list(count):
+    """A comment, a line of `count` lone CRs, then the add-on's entry."""
+    return b"; a line of lone CRs follows\r\n" + b"\r" * count + b"\r\n" + OWN_ENTRY
+
+
+def dosbox_conf(mount_path, size=CONF_BYTES):
+    """A configuration of at most `size` bytes whose autoexec mounts drive C at
+    `mount_path` and unmounts it again, over and over."""
+    head = b"[autoexec]\n"
+    pair = b"mount c " + mount_path.encode() + b"\nmount -u c\n"
+    return head + pair * ((size - len(head)) // len(pair))
+
+
+def write_file(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def fresh_demo(root, source_dir, program):
+    """A fresh copy of demo/ under `root`: the add-on's directory with the
+    program in it, the LORD directory, and VEDADUDU.CFG naming it."""
+    addon = os.path.join(root, "hoopalay")
+    lord = os.path.join(root, "lord")
+    shutil.copytree(os.path.join(source_dir, "demo", "hoopalay"), addon)
+    shutil.copytree(os.path.join(source_dir, "demo", "lord"), lord)
+    write_file(os.path.join(addon, "VEDADUDU.CFG"), lord.encode() + b"/\r\n")
+    shutil.copy2(program, os.path.join(addon, "vedadudu"))
+    return addon, lord
+
+
+def make_chain(top, depth):
+    """`depth` nested directories "d" below `top`, made through descriptors
+    (os.makedirs and shutil.rmtree recurse once a level, past Python's limit)."""
+    fd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        for _ in range(depth):
+            os.mkdir("d", dir_fd=fd)
+            below = os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = below
+    finally:
+        os.close(fd)
+
+
+def remove_chain(top, depth):
+    """Removes what make_chain made, and the files at its bottom."""
+    fds = [os.open(top, os.O_RDONLY | os.O_DIRECTORY)]
+    try:
+        for _ in range(depth):
+            fds.append(os.open("d", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fds[-1]))
+        for name in os.listdir(fds[-1]):
+            os.unlink(name, dir_fd=fds[-1])
+        os.close(fds.pop())
+        while fds:
+            os.rmdir("d", dir_fd=fds[-1])
+            os.close(fds.pop())
+    finally:
+        for fd in fds:
+            os.close(fd)
+
+
+# ---------------------------------------------------------------- running
+
+
+class Env:
+    """The environment of every run: the terminal's settings reset, no drive
+    map, and HOME an empty directory (so that no dosbox or dosemu set-up of
+    the machine's user is read); ctx.env(NAME=VALUE) adds settings."""
+
+    def __init__(self, home):
+        self.base = {n: v for n, v in os.environ.items()
+                     if not n.startswith("VEDADUDU_") and n not in
+                     ("LC_ALL", "LC_CTYPE", "LINES", "COLUMNS", "ESCDELAY", "DIALOGRC")}
+        self.base.update(TERM="xterm-256color", LANG="C.UTF-8", HOME=home)
+
+    def __call__(self, **extra):
+        return dict(self.base, **extra)
 
 
 class PtyChild:
     """A program on a fresh pseudo-terminal of 80 x 25, its controlling one."""
 
-    def __init__(self, argv, env=None):
+    def __init__(self, argv, env):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-        slave_name = os.ttyname(slave)
         # A session leader that opens a terminal makes it its controlling one.
-        actions = [(os.POSIX_SPAWN_OPEN, 0, slave_name, os.O_RDWR, 0),
+        actions = [(os.POSIX_SPAWN_OPEN, 0, os.ttyname(slave), os.O_RDWR, 0),
                    (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
         self.output = bytearray()
         # The wall clock at a perf_counter reading, for the program's own clock.
         self.wall_minus_perf = time.time() - time.perf_counter()
         self.start = time.perf_counter()
-        self.pid = os.posix_spawnp(argv[0], argv, terminal_env(env), file_actions=actions,
-                                   setsid=True)
+        self.pid = os.posix_spawnp(argv[0], argv, env, file_actions=actions, setsid=True)
         os.close(slave)
         self.last_byte_at = None
         self.chunks = []  # (offset in output, time read) of every read
@@ -146,65 +261,117 @@ class PtyChild:
         os.write(self.master, data)
         return time.perf_counter()
 
-    def first_byte_after(self, sent_at, mark):
-        """Seconds from `sent_at` to the first byte after offset `mark`."""
-        deadline = time.perf_counter() + DEADLINE_SECONDS
-        while len(self.output) == mark and not self.ended and time.perf_counter() < deadline:
-            self._read(deadline - time.perf_counter())
-        if len(self.output) == mark:
-            return None
-        return next(t for offset, t in self.chunks if offset >= mark) - sent_at
-
     def finish(self):
-        """Drains the output until the program ends; (exit status, rusage, wall)."""
+        """Drains the output until the program ends; its exit code."""
         deadline = time.perf_counter() + DEADLINE_SECONDS
         while not self.ended and time.perf_counter() < deadline:
             self._read(0.5)
         if not self.ended:
             os.kill(self.pid, 9)
-        _, status, usage = os.wait4(self.pid, 0)
-        wall = time.perf_counter() - self.start
+        _, status = os.waitpid(self.pid, 0)
         os.close(self.master)
-        return os.waitstatus_to_exitcode(status), usage, wall
+        return os.waitstatus_to_exitcode(status)
 
 
-def fresh_demo(root, source_dir, program):
-    """A fresh copy of demo/ under `root`: the add-on's directory with the
-    program in it, the LORD directory, and VEDADUDU.CFG naming it."""
-    addon = os.path.join(root, "hoopalay")
-    lord = os.path.join(root, "lord")
-    shutil.copytree(os.path.join(source_dir, "demo", "hoopalay"), addon)
-    shutil.copytree(os.path.join(source_dir, "demo", "lord"), lord)
-    with open(os.path.join(addon, "VEDADUDU.CFG"), "wb") as cfg:
-        cfg.write(lord.encode() + b"/\r\n")
-    shutil.copy2(program, os.path.join(addon, "vedadudu"))
-    return addon, lord
+def timed_run(argv, env, cap=None, stdout=os.devnull, codes=(0,)):
+    """Seconds that a whole process took, or None when it ran longer than `cap`
+    seconds (it is stopped then). An exit code outside `codes` is an error;
+    with codes=None any code but a signal's is taken."""
+    with open(stdout, "wb") as out:
+        start = time.perf_counter()
+        try:
+            done = subprocess.run(argv, env=env, stdout=out, stderr=subprocess.PIPE,
+                                  stdin=subprocess.DEVNULL, timeout=cap)
+        except subprocess.TimeoutExpired:
+            return None
+        seconds = time.perf_counter() - start
+    if done.returncode not in codes if codes else not 0 <= done.returncode < 128:
+        raise RuntimeError(f"{' '.join(argv)[:200]} ended with {done.returncode}: "
+                           f"{done.stderr.decode(errors='replace')[:400]}")
+    return seconds
 
 
-def peak_memory_kib(pid):
-    """The peak resident size of the program's own image since its exec.
+def in_turns(measures, runs):
+    """Takes every measure of the dict once a turn, for `runs` turns, and gives
+    the median of each: None for one that was capped (it is not run again)."""
+    seen = {name: [] for name in measures}
+    stopped = set()
+    for _ in range(runs):
+        for name, measure in measures.items():
+            if name not in stopped:
+                seconds = measure()
+                if seconds is None:
+                    stopped.add(name)
+                else:
+                    seen[name].append(seconds)
+    return {name: None if name in stopped else statistics.median(values)
+            for name, values in seen.items()}
 
-    ru_maxrss from os.wait4 would be the larger of this and the resident size
-    of the process the child was spawned from at its exec (the kernel carries
-    the old image's peak over the exec), which here is this Python process;
-    so the kernel's own high-water mark of the new image is read instead."""
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    raise RuntimeError("no VmHWM in /proc/PID/status")
+
+def durable_awk(original, directory):
+    """awk > tmp && sync tmp && mv tmp out, each step a process as in a shell."""
+    tmp, out = os.path.join(directory, "awk.tmp"), os.path.join(directory, "awk.out")
+    os.sync()
+    start = time.perf_counter()
+    with open(original, "rb") as src, open(tmp, "wb") as dst:
+        subprocess.run(["awk", AWK_FILTER], stdin=src, stdout=dst, check=True)
+    subprocess.run(["sync", tmp], check=True)
+    subprocess.run(["mv", tmp, out], check=True)
+    return time.perf_counter() - start
 
 
-def measure_menu(argv, quit_keys):
-    """One start to the drawn menu: (seconds, bytes, visible chars, peak KiB)."""
-    child = PtyChild(argv)
-    child.read_until_quiet()
-    seconds = child.last_byte_at - child.start
-    frame = bytes(child.output)
-    peak = peak_memory_kib(child.pid)
-    child.send(quit_keys)
-    child.finish()
-    return seconds, len(frame), visible_characters(frame), peak
+# ---------------------------------------------------------------- the table
+
+
+def ms(seconds):
+    if seconds is None:
+        return "n/a"
+    return f"{seconds * 1e3:.2f} ms" if seconds < 0.01 else f"{seconds * 1e3:.1f} ms"
+
+
+def times(x):
+    return "n/a" if x is None else f"{x:.2f} x"
+
+
+def ratio(a, b):
+    return None if a is None or b is None or b <= 0 else a / b
+
+
+def verdict(met):
+    return "not measured" if met is None else "met" if met else "NOT MET"
+
+
+class Table:
+    """One row a budget. Each row gets the result of every build: `results`
+    maps "ours" (and "against") to (result text, met: True, False or None)."""
+
+    def __init__(self, against):
+        self.against = against
+        self.rows = []
+
+    def add(self, figure, ours, reference, results, budget):
+        text, met = results["ours"]
+        row = [figure, ours, reference, text, budget, verdict(met)]
+        if self.against:
+            text, met = results.get("against", ("", None))
+            row += [text, verdict(met) if text else ""]
+        self.rows.append(row)
+
+    def print(self):
+        header = ["figure", "vedadudu", "compared with", "result", "budget", ""]
+        if self.against:
+            header += ["--against", ""]
+        widths = [max(len(r[i]) for r in self.rows + [header]) for i in range(len(header))]
+        for r in [header] + self.rows:
+            print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+
+
+def judged(value, limit, text):
+    """(text, met) of a result that must be at most `limit`."""
+    return text, None if value is None else value <= limit
+
+
+# ---------------------------------------------------------------- start
 
 
 FLOOR_SOURCE = """#include <unistd.h>
@@ -225,7 +392,7 @@ int main(void) {
 
 def make_floor_program(frame, directory):
     """A minimal static C program that writes `frame` and ends: the floor of
-    every start-up figure (the spawn, the exec and the bytes through the pty)."""
+    the start-up (the spawn, the exec and the bytes through the pty)."""
     source = os.path.join(directory, "floor.c")
     binary = os.path.join(directory, "floor")
     with open(source, "w") as f:
@@ -235,69 +402,40 @@ def make_floor_program(frame, directory):
     return binary
 
 
-def measure_floor(binary):
-    """Seconds from the spawn to the last byte of the floor program's frame."""
-    child = PtyChild([binary])
-    child.read_until_quiet(0.05)
-    seconds = child.last_byte_at - child.start
-    child.finish()
-    return seconds
-
-
-def measure_escape(argv, before_escape, env=None):
-    """Seconds from a lone Esc to the program's first byte of answer."""
+def time_to_frame(argv, env, quit_keys, quiet=QUIET_SECONDS):
+    """Seconds from the spawn to the last byte of the first frame; the frame."""
     child = PtyChild(argv, env)
-    child.read_until_quiet()
-    if before_escape:
-        child.send(before_escape)
-        child.read_until_quiet()
-    mark = len(child.output)
-    sent = child.send(ESC)
-    seconds = child.first_byte_after(sent, mark)
-    os.kill(child.pid, 15)
+    child.read_until_quiet(quiet)
+    seconds = child.last_byte_at - child.start
+    frame = bytes(child.output)
+    if quit_keys:
+        child.send(quit_keys)
     child.finish()
-    return seconds
+    return seconds, frame
 
 
-def measure_keystrokes(argv):
-    """The bytes that the first and the second typed character in the
-    directory field cost. The first one replaces the whole initial text (the
-    remembered directory), so its bytes also blank that text."""
-    child = PtyChild(argv)
-    child.read_until_quiet()
-    child.send(b"i")
-    child.read_until_quiet()
-    typed = []
-    for key in (b"x", b"y"):
-        mark = len(child.output)
-        child.send(key)
-        child.read_until_quiet()
-        typed.append(bytes(child.output[mark:]))
-    os.kill(child.pid, 15)
-    child.finish()
-    return typed
+def bench_start(ctx, table):
+    argv = {b.name: [b.path] for b in ctx.builds}
+    _, frame = time_to_frame(argv["ours"], ctx.env(), b"q")
+    floor = [make_floor_program(frame, ctx.root)]
+    measures = {b: (lambda b=b: time_to_frame(argv[b], ctx.env(), b"q")[0]) for b in argv}
+    measures["floor"] = lambda: time_to_frame(floor, ctx.env(), b"", 0.05)[0]
+    if shutil.which("dialog"):
+        measures["dialog"] = lambda: time_to_frame(DIALOG_MENU, ctx.env(), b"\r")[0]
+    else:
+        print("whole_process: dialog is missing (scripts/ensure-deps bench)", file=sys.stderr)
+    m = in_turns(measures, 3 * ctx.runs)
+    dialog = m.get("dialog")
+    table.add("start to the drawn menu / dialog's", ms(m["ours"]), f"dialog {ms(dialog)}",
+              {b: judged(ratio(m[b], dialog), 0.5, times(ratio(m[b], dialog))) for b in argv},
+              "<= 0.5 x")
+    table.add("start to the drawn menu beyond the floor", ms(m["ours"]),
+              f"static C writing its {len(frame)} bytes {ms(m['floor'])}",
+              {b: judged(m[b] - m["floor"], 0.5e-3, f"+{ms(m[b] - m['floor'])}") for b in argv},
+              "<= 0.5 ms")
 
 
-def measure_install(addon, lord):
-    """A whole install: (bytes, cpu seconds, wall seconds, exit code)."""
-    child = PtyChild([os.path.join(addon, "vedadudu")])
-    child.wait_for(b"Current Directory is", 0)
-    for key, then in ((b"i", b"Directory"), (b"\r", b"Choice"), (b"y", b"<MORE>")):
-        mark = len(child.output)
-        child.send(key)
-        child.wait_for(then, mark)
-    child.send(b" ")
-    code, usage, wall = child.finish()
-    with open(os.path.join(lord, "3RDPARTY.DAT"), "rb") as f:
-        if b"HOOPALAY.EXE" not in f.read():
-            raise RuntimeError("the install did not add the entry")
-    return len(child.output), usage.ru_utime + usage.ru_stime, wall, code
-
-
-def timed(argv, stdout=subprocess.DEVNULL, stdin=None):
-    start = time.perf_counter()
-    subprocess.run(argv, stdout=stdout, stdin=stdin, check=True)
-    return time.perf_counter() - start
+# ---------------------------------------------------------------- rewrite
 
 
 # The uninstall's last dot pause is WaitHundredths(10). It draws its frame,
@@ -310,33 +448,31 @@ DOT_PAUSE_HUNDREDTHS = 10
 
 
 def bursts(chunks, after, gap=0.03):
-    """The chunks read after `after`, grouped where output stopped for `gap`:
-    a list of (first time, last time, first offset)."""
+    """The reads after `after`, grouped where output stopped for `gap`: the
+    frames, as [first time, last time]."""
     groups = []
-    for offset, t in chunks:
+    for _, t in chunks:
         if t <= after:
             continue
         if groups and t - groups[-1][1] < gap:
             groups[-1][1] = t
         else:
-            groups.append([t, t, offset])
+            groups.append([t, t])
     return groups
 
 
-def measure_uninstall(addon, lord, original):
-    """One uninstall by the real program of the list `original`.
-
-    Returns (rewrite seconds, longest silence, bytes sent, frames drawn during
-    the rewrite), or None when the pause may have slept a hundredth less (its
-    frame came just before a hundredth turned).
+def menu_uninstall(build, original):
+    """One uninstall in the menu of the list `original`: (rewrite seconds,
+    longest silence from "u" to "<MORE>", the frames drawn during the
+    rewrite, the shortest interval between two of them), or None when the dot
+    pause may have slept a hundredth less.
 
     The rewrite is timed from the end of the last dot pause before it to the
     frame drawn after it (the report and "<MORE>"). The pause ends 110 ms
     after the frame it draws as it begins, which the script reads at once."""
-    listing = os.path.join(lord, "3RDPARTY.DAT")
-    shutil.copyfile(original, listing)
+    shutil.copyfile(original, os.path.join(build.lord, "3RDPARTY.DAT"))
     os.sync()  # the copy is no part of the rewrite's fsync
-    child = PtyChild([os.path.join(addon, "vedadudu")])
+    child = PtyChild([build.path], build.env)
     child.wait_for(b"Current Directory is", 0)
     mark = len(child.output)
     sent = child.send(b"u")
@@ -348,100 +484,336 @@ def measure_uninstall(addon, lord, original):
         child.send(key)
         child.wait_for(then, at)
     child.send(b"q")
-    code, _, _ = child.finish()
+    code = child.finish()
     if code != 0:
         raise RuntimeError(f"the uninstall ended with {code}")
-    groups = bursts([(o, t) for o, t in child.chunks if t <= more_time], sent)
-    if len(groups) < 5:
-        raise RuntimeError(f"expected four dot pauses before the rewrite, saw {len(groups)}")
-    pause_start = groups[3][0]
+    frames = bursts([(o, t) for o, t in child.chunks if t <= more_time], sent)
+    if len(frames) < 5:
+        raise RuntimeError(f"expected four dot pauses before the rewrite, saw {len(frames)}")
+    pause_start = frames[3][0]
     hundredths = (pause_start + child.wall_minus_perf) * 100
     if hundredths - math.floor(hundredths) > 0.97:
         return None  # the hundredth may have turned between the program's two readings
     pause_end = pause_start + (DOT_PAUSE_HUNDREDTHS + 1) / 100
-    times = [sent] + [t for _, t in child.chunks if sent < t <= more_time]
-    longest = max(b - a for a, b in zip(times, times[1:]))
-    sent_bytes = more_at + len(b"<MORE>") - mark
-    frames = sum(1 for g in groups[4:] if g[0] < more_time)
-    return more_time - pause_end, longest, sent_bytes, frames
+    reads = [sent] + [t for _, t in child.chunks if sent < t <= more_time]
+    longest = max(b - a for a, b in zip(reads, reads[1:]))
+    # The frames of the long work: after the pause, before the report's own.
+    drawn = [f[0] for f in frames[4:-1]]
+    shortest = min((b - a for a, b in zip(drawn, drawn[1:])), default=None)
+    return more_time - pause_end, longest, len(drawn), shortest
 
 
-def durable_awk(original, directory):
-    """awk > tmp && sync tmp && mv tmp out, each step a process as in a shell."""
-    tmp, out = os.path.join(directory, "awk.tmp"), os.path.join(directory, "awk.out")
+def command_uninstall(build, original, transcript):
+    """`vedadudu uninstall --lord-dir LORD` of the list `original`: seconds."""
+    shutil.copyfile(original, os.path.join(build.lord, "3RDPARTY.DAT"))
     os.sync()
-    start = time.perf_counter()
-    with open(original, "rb") as src, open(tmp, "wb") as dst:
-        subprocess.run(["awk", AWK_FILTER], stdin=src, stdout=dst, check=True)
-    subprocess.run(["sync", tmp], check=True)
-    subprocess.run(["mv", tmp, out], check=True)
-    return time.perf_counter() - start
+    return timed_run([build.path, "uninstall", "--lord-dir", build.lord], build.env,
+                     stdout=transcript)
 
 
-def copy_floor(original, directory):
-    """The same bytes through dd with fsync (16 KiB blocks), then mv."""
-    tmp, out = os.path.join(directory, "copy.tmp"), os.path.join(directory, "copy.out")
-    os.sync()
-    start = time.perf_counter()
-    subprocess.run(["dd", f"if={original}", f"of={tmp}", "bs=16k", "conv=fsync",
-                    "status=none"], check=True)
-    subprocess.run(["mv", tmp, out], check=True)
-    return time.perf_counter() - start
+def bench_rewrites(ctx, table, menu, command):
+    """The menu's rewrite and the command's uninstall at every length, beside
+    the durable awk; gives the medians by length for the plot."""
+    sizes = [int(n) for n in ctx.lines.split(",")]
+    figures = {}
+    for lines in sizes:
+        work = os.path.join(ctx.root, f"lines{lines}")
+        os.makedirs(work)
+        original = os.path.join(work, "original.dat")
+        data = addon_list(lines)
+        write_file(original, data)
+        expected = data.replace(OWN_ENTRY, b"")
+        transcript = os.path.join(work, "transcript.txt")
+
+        def check(who, path):
+            if read_file(path) != expected:
+                raise RuntimeError(f"{who} left another list than expected at {lines} lines")
+
+        seen = {"awk": []}
+        for _ in range(ctx.runs if lines <= 100_000 else max(3, ctx.runs // 2)):
+            for b in ctx.builds:
+                if menu:
+                    result = None
+                    while result is None:
+                        result = menu_uninstall(b, original)
+                    seen.setdefault(f"menu {b.name}", []).append(result)
+                    check(b.name, os.path.join(b.lord, "3RDPARTY.DAT"))
+                if command:
+                    seen.setdefault(f"command {b.name}", []).append(
+                        command_uninstall(b, original, transcript))
+                    check(b.name, os.path.join(b.lord, "3RDPARTY.DAT"))
+            seen["awk"].append(durable_awk(original, work))
+        check("awk", os.path.join(work, "awk.out"))
+        f = figures[lines] = {}
+        for key, values in seen.items():
+            if key.startswith("menu"):
+                f[key] = statistics.median(v[0] for v in values)
+                f[key + " gap"] = max(v[1] for v in values)
+                f[key + " frames"] = statistics.median(v[2] for v in values)
+                intervals = [v[3] for v in values if v[3] is not None]
+                f[key + " interval"] = min(intervals, default=None)
+            else:
+                f[key] = statistics.median(values)
+
+    names = [b.name for b in ctx.builds]
+    if menu:
+        for lines in sizes:
+            f = figures[lines]
+            table.add(f"menu uninstall's rewrite, {lines:,} lines", ms(f["menu ours"]),
+                      f"durable awk {ms(f['awk'])}",
+                      {n: judged(ratio(f[f"menu {n}"], f["awk"]), 1.0,
+                                 times(ratio(f[f"menu {n}"], f["awk"]))) for n in names},
+                      "<= 1.0 x awk")
+        for a, b in zip(sizes, sizes[1:]):
+            def slope(key, a=a, b=b):
+                return math.log(figures[b][key] / figures[a][key]) / math.log(b / a)
+            table.add(f"  its growth, {a:,} to {b:,} lines",
+                      f"x {figures[b]['menu ours'] / figures[a]['menu ours']:.1f}",
+                      f"awk x {figures[b]['awk'] / figures[a]['awk']:.1f}",
+                      {n: judged(slope(f"menu {n}"), 1.1, f"slope {slope(f'menu {n}'):.2f}")
+                       for n in names}, "<= 1.1 (linear)")
+        longest = figures[max(sizes)]
+        table.add(f"longest silence, {max(sizes):,}-line uninstall", ms(longest["menu ours gap"]),
+                  "", {n: judged(longest[f"menu {n} gap"], 0.150, ms(longest[f"menu {n} gap"]))
+                       for n in names}, "<= 150 ms")
+
+        def rate(n):
+            interval = longest[f"menu {n} interval"]
+            if interval is None:
+                return "one frame or none", True
+            return f"{1 / interval:.1f} a s, {ms(interval)} apart", interval >= 0.048
+        table.add("  frames drawn during its rewrite",
+                  f"{longest['menu ours frames']:.0f} in {ms(longest['menu ours'])}",
+                  "", {n: rate(n) for n in names}, "<= 20 a s (2 ms grace)")
+    if command:
+        f = figures[max(sizes)]
+        table.add(f"command uninstall, {max(sizes):,} lines", ms(f["command ours"]),
+                  f"durable awk {ms(f['awk'])}",
+                  {n: judged(ratio(f[f"command {n}"], f["awk"]), 1.0,
+                             times(ratio(f[f"command {n}"], f["awk"]))) for n in names},
+                  "<= 1.0 x awk")
+    return figures
 
 
-def measure_rewrites(rewrite_tool, program, source, root, lines, runs, against=None):
-    """Medians, in turns, of the real program's rewrite of a list of `lines`
-    lines, the durable awk and the copy floor (and another build of the
-    program, `against`); for the list also the longest silence, the bytes
-    and the frames of the program's uninstall."""
-    work = os.path.join(root, f"rewrite{lines}")
-    addon, lord = fresh_demo(work, source, program)
-    if against:
-        other_addon, other_lord = fresh_demo(os.path.join(root, f"against{lines}"), source, against)
-    made = os.path.join(work, "made")
-    subprocess.run([rewrite_tool, "make", made, str(lines)], check=True)
-    original = os.path.join(work, "original.dat")
-    shutil.copyfile(os.path.join(made, "3RDPARTY.DAT"), original)
-    ours, awk, floor, uninstalls, others = [], [], [], [], []
-    tries = 0
-    while len(ours) < runs and tries < 3 * runs:
-        tries += 1
-        result = measure_uninstall(addon, lord, original)
-        if result is None:
-            continue
-        uninstalls.append(result)
-        ours.append(result[0])
-        awk.append(durable_awk(original, work))
-        floor.append(copy_floor(original, work))
-        if against:
-            other = None
-            while other is None:
-                other = measure_uninstall(other_addon, other_lord, original)
-            others.append(other[0])
-    with open(os.path.join(lord, "3RDPARTY.DAT"), "rb") as a, \
-            open(os.path.join(work, "awk.out"), "rb") as b:
-        if a.read() != b.read():
-            raise RuntimeError("the program and awk kept different lines")
-    return {
-        "ours": statistics.median(ours), "awk": statistics.median(awk),
-        "floor": statistics.median(floor),
-        "gap": max(u[1] for u in uninstalls), "bytes": statistics.median(u[2] for u in uninstalls),
-        "frames": statistics.median(u[3] for u in uninstalls),
-        "against": statistics.median(others) if others else None,
-    }
+def print_growth(figures):
+    keys = [k for k in ("menu ours", "command ours", "menu against", "command against", "awk")
+            if k in figures[min(figures)]]
+    print()
+    print("The uninstall by the list's length (ms, medians; menu: the rewrite alone, "
+          "command: the whole process):")
+    print(f"{'lines':>10}" + "".join(f"  {k:>15}" for k in keys))
+    for lines, f in figures.items():
+        print(f"{lines:>10,}" + "".join(f"  {f[k] * 1e3:>15.2f}" for k in keys))
 
 
-def ensure_dialog():
-    if shutil.which("dialog"):
-        return True
-    if os.geteuid() != 0:
-        print("whole_process: dialog is not installed; its figures are left out", file=sys.stderr)
-        return False
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(["apt-get", "update", "-qq"], check=True, env=env, stdin=subprocess.DEVNULL)
-    subprocess.run(["apt-get", "install", "-y", "-qq", "--no-install-recommends", "dialog"],
-                   check=True, env=env, stdin=subprocess.DEVNULL)
-    return shutil.which("dialog") is not None
+def draw_growth(path, figures):
+    """The uninstall's time against the list's length, log-log, as a PNG."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        print("whole_process: matplotlib is missing (scripts/ensure-deps bench, then run "
+              "/usr/bin/python3): no plot", file=sys.stderr)
+        return
+    xs = sorted(figures)
+    fig, ax = plt.subplots(figsize=(7, 4.5), dpi=100)
+    for key, label, colour, style in (
+            ("menu ours", "vedadudu in the menu: the rewrite", "tab:red", "-"),
+            ("command ours", "vedadudu uninstall: the whole process", "tab:orange", "-"),
+            ("menu against", "--against in the menu", "tab:red", ":"),
+            ("command against", "--against uninstall", "tab:orange", ":"),
+            ("awk", "durable awk: awk + sync + mv", "tab:blue", "-")):
+        if key in figures[xs[0]]:
+            ax.plot(xs, [figures[n][key] * 1e3 for n in xs], style, marker="o", color=colour,
+                    label=label)
+    end = figures[xs[-1]]["awk"] * 1e3
+    ax.plot(xs, [end * n / xs[-1] for n in xs], "--", color="grey", linewidth=0.8,
+            label="linear growth (through awk's last point)")
+    ax.set_xscale("log")
+    ax.set_yscale("log")
+    ax.set_xlabel("lines in 3RDPARTY.DAT")
+    ax.set_ylabel("ms (medians)")
+    ax.set_title("The uninstall of the add-on's entry beside a durable awk")
+    ax.grid(True, which="both", linewidth=0.3)
+    ax.legend(fontsize=8)
+    fig.tight_layout()
+    fig.savefig(path)
+    print(f"plot: {os.path.abspath(path)}")
+
+
+# ---------------------------------------------------------------- pathological
+
+
+def judge_against_floor(ctx, table, figure, m, floor_of, floor_text):
+    """The row of a pathological case: each build's big case (m["NAME big"])
+    against its floor, at most 3 x; a capped run is not met."""
+    results = {}
+    for b in ctx.builds:
+        big, floor = m[f"{b.name} big"], floor_of(b.name)
+        if big is None:
+            results[b.name] = (f"> {ctx.cap / floor:.0f} x", False)
+        else:
+            results[b.name] = judged(ratio(big, floor), 3.0, times(ratio(big, floor)))
+    big = m["ours big"]
+    table.add(figure, f"> {ctx.cap:g} s" if big is None else ms(big),
+              f"floor {ms(floor_of('ours'))} ({floor_text})", results, "<= 3 x")
+
+
+def bench_lone_crs(ctx, table):
+    lord = os.path.join(ctx.root, "crs")
+    shutil.copytree(os.path.join(ctx.source, "demo", "lord"), lord)
+    crs = lone_cr_list(LONE_CRS)
+    ordinary = ordinary_list_of_size(len(crs))
+    transcript = os.path.join(ctx.root, "crs.txt")
+
+    def run(build, verb, data):
+        def measure():
+            write_file(os.path.join(lord, "3RDPARTY.DAT"), data)
+            os.sync()
+            return timed_run([build.path, verb, "--lord-dir", lord], build.env, ctx.cap,
+                             stdout=transcript)
+        return measure
+
+    for verb in ("uninstall", "status"):
+        measures = {}
+        for b in ctx.builds:
+            measures[f"{b.name} big"] = run(b, verb, crs)
+            measures[f"{b.name} floor"] = run(b, verb, ordinary)
+        m = in_turns(measures, ctx.runs)
+        judge_against_floor(ctx, table, f"{verb}, a line of {LONE_CRS:,} lone CRs", m,
+                            lambda n: m[f"{n} floor"],
+                            f"ordinary {len(ordinary) / 1e6:.1f} MB list")
+
+
+def bench_big_directory(ctx, table):
+    demo_lord = os.path.join(ctx.source, "demo", "lord")
+    small = os.path.join(ctx.root, "files-small")
+    big = os.path.join(ctx.root, "files-big")
+    shutil.copytree(demo_lord, small)
+    shutil.copytree(demo_lord, big)
+    for i in range(EXTRA_FILES):
+        os.close(os.open(os.path.join(big, f"F{i:06d}.DAT"), os.O_CREAT | os.O_WRONLY, 0o644))
+    originals = {name: read_file(os.path.join(demo_lord, name)) for name in os.listdir(demo_lord)}
+    # Drive C holds the add-on's directory, so the install writes an entry
+    # the DOS host can run.
+    env = ctx.env(VEDADUDU_DRIVE_C=ctx.root)
+
+    def run(build, verb, lord):
+        def measure():
+            # The whole install (0); the status of a list without the add-on.
+            seconds = timed_run([build.path, verb, "--lord-dir", lord], env, ctx.cap,
+                                codes=(0,) if verb == "install" else None)
+            for name, data in originals.items():  # the install's changes undone
+                write_file(os.path.join(lord, name), data)
+            return seconds
+        return measure
+
+    def ls(directory):
+        return lambda: timed_run(["ls", "-f", directory], env, ctx.cap)
+
+    for verb in ("install", "status"):
+        measures = {"ls big": ls(big), "ls small": ls(small)}
+        for b in ctx.builds:
+            measures[f"{b.name} big"] = run(b, verb, big)
+            measures[f"{b.name} small"] = run(b, verb, small)
+        m = in_turns(measures, ctx.runs)
+        listing = m["ls big"] - m["ls small"]
+        judge_against_floor(ctx, table, f"{verb}, a LORD dir of {EXTRA_FILES:,} files", m,
+                            lambda n: m[f"{n} small"] + listing,
+                            f"demo/lord + ls -f {ms(listing)}")
+
+
+def bench_deep_drive(ctx, table):
+    def tree(name, depth):
+        """A drive root with LORD in it, a chain of `depth` directories below
+        it, and each build at the chain's bottom."""
+        root = os.path.join(ctx.root, name)
+        shutil.copytree(os.path.join(ctx.source, "demo", "lord"), os.path.join(root, "lord"))
+        bottom = root + "/d" * depth
+        if len(bottom) + 40 >= os.pathconf(root, "PC_PATH_MAX"):
+            raise RuntimeError(f"the temporary directory's name is too long for {depth} levels")
+        make_chain(root, depth)
+        for b in ctx.builds:
+            shutil.copy2(b.path, os.path.join(bottom, b.name))
+        return root, bottom
+
+    def run(build, root, bottom):
+        argv = [os.path.join(bottom, build.name), "status", "--lord-dir",
+                os.path.join(root, "lord")]
+        # Deep down the program's directory has no DOS name (too long for DOS):
+        # the status ends with path not found (3) there, not listed (41) above;
+        # either is timed.
+        return lambda: timed_run(argv, ctx.env(VEDADUDU_DRIVE_C=root), ctx.cap, codes=None)
+
+    shallow_root, shallow = tree("shallow", 1)
+    deep_root, deep = tree("deep", DEPTH)
+    measures = {"find big": lambda: timed_run(["find", deep_root], ctx.env(), ctx.cap),
+                "find small": lambda: timed_run(["find", shallow_root], ctx.env(), ctx.cap)}
+    for b in ctx.builds:
+        measures[f"{b.name} big"] = run(b, deep_root, deep)
+        measures[f"{b.name} small"] = run(b, shallow_root, shallow)
+    try:
+        m = in_turns(measures, ctx.runs)
+    finally:
+        remove_chain(deep_root, DEPTH)  # before the temporary directory's rmtree
+    walk = m["find big"] - m["find small"]
+    judge_against_floor(ctx, table, f"status, drive C {DEPTH:,} dirs deep", m,
+                        lambda n: m[f"{n} small"] + walk, f"1 deep + find {ms(walk)}")
+
+
+def bench_dosbox_conf(ctx, table):
+    user = pwd.getpwuid(os.geteuid())
+    # The program reads /etc/passwd itself: the user must be there.
+    if not any(line.split(b":")[0] == user.pw_name.encode()
+               for line in read_file("/etc/passwd").splitlines()):
+        raise RuntimeError(f"{user.pw_name} is not in /etc/passwd: no ~user to look up")
+    lord = os.path.join(ctx.root, "conf-lord")
+    shutil.copytree(os.path.join(ctx.source, "demo", "lord"), lord)
+    tilde = os.path.join(ctx.root, "tilde.conf")
+    plain = os.path.join(ctx.root, "plain.conf")
+    write_file(tilde, dosbox_conf(f"~{user.pw_name}/dosbox-c"))
+    write_file(plain, dosbox_conf(f"{user.pw_dir}/dosbox-c"))
+
+    def run(build, conf):
+        argv = [build.path, "status", "--lord-dir", lord]
+        return lambda: timed_run(argv, ctx.env(VEDADUDU_DOSBOX_CONF=conf), ctx.cap, codes=None)
+
+    measures = {}
+    for b in ctx.builds:
+        measures[f"{b.name} big"] = run(b, tilde)
+        measures[f"{b.name} floor"] = run(b, plain)
+    m = in_turns(measures, ctx.runs)
+    judge_against_floor(ctx, table, "status, 1 MiB dosbox conf of ~user mounts", m,
+                        lambda n: m[f"{n} floor"], "the homes written out")
+
+
+# ---------------------------------------------------------------- main
+
+
+class Build:
+    """One build of the program in a fresh copy of demo/ of its own."""
+
+    def __init__(self, name, program, ctx):
+        self.name = name
+        addon, self.lord = fresh_demo(os.path.join(ctx.root, name), ctx.source, program)
+        self.path = os.path.join(addon, "vedadudu")
+        self.env = ctx.env()
+
+
+class Context:
+    """What every case needs: the temporary root, the builds, the options."""
+
+    def __init__(self, args, root):
+        self.root = root
+        self.source = os.path.abspath(args.source)
+        self.runs, self.lines, self.cap = args.runs, args.lines, args.cap
+        home = os.path.join(root, "home")
+        os.mkdir(home)
+        self.env = Env(home)
+        self.builds = [Build("ours", os.path.abspath(args.program), self)]
+        if args.against:
+            self.builds.append(Build("against", os.path.abspath(args.against), self))
 
 
 def machine():
@@ -456,188 +828,55 @@ def machine():
     return f"{os.cpu_count()} CPUs ({model}), {total_kib / 1048576:.1f} GiB memory"
 
 
-def print_rows(rows, runs):
-    print(f"Machine: {machine()}")
-    print(f"Runs: {runs} (medians); terminal {COLUMNS} x {ROWS}, TERM=xterm-256color")
-    header = ("figure", "vedadudu", "dialog / awk", "goal", "")
-    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(5)]
-    for r in [header] + rows:
-        print("  ".join(str(c).ljust(w) for c, w in zip(r, widths)).rstrip())
-
-
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = argparse.ArgumentParser(
+        description=__doc__.split("\n")[0], epilog="cases: " + ", ".join(CASES),
+        formatter_class=argparse.ArgumentDefaultsHelpFormatter)
     parser.add_argument("--program", default=os.path.join(here, "..", "build", "bench", "vedadudu"))
-    parser.add_argument("--rewrite",
-                        default=os.path.join(here, "..", "build", "bench", "bench",
-                                             "vedadudu_rewrite"))
-    parser.add_argument("--source", default=os.path.join(here, ".."))
-    parser.add_argument("--plot", default=os.path.join(here, "..", "docs", "rewrite_growth.png"),
-                        help="where the log-log plot of the rewrite's growth goes (PNG)")
-    parser.add_argument("--lines", default="1000,10000,100000,1000000",
-                        help="the list lengths of the rewrite, comma-separated")
-    parser.add_argument("--runs", type=int, default=15)
-    parser.add_argument("--start-only", action="store_true",
-                        help="only the start to the drawn menu, beside the floor")
-    parser.add_argument("--rewrite-only", action="store_true",
-                        help="only the rewrites of --lines, beside awk and the copy floor")
     parser.add_argument("--against", metavar="PROGRAM",
-                        help="another build of vedadudu, started in turns with --program and "
-                             "the floor (an A/B of the start-up)")
+                        help="another build, run in the same turns; its results beside ours")
+    parser.add_argument("--only", default=",".join(CASES), help="the cases to run")
+    parser.add_argument("--runs", type=int, default=7,
+                        help="turns of each figure (the start-up three times as many, the "
+                             "longest list half as many, at least 3); medians are shown")
+    parser.add_argument("--lines", default="1000,100000,1000000",
+                        help="the list lengths of the rewrite, comma-separated")
+    parser.add_argument("--cap", type=float, default=20.0,
+                        help="seconds after which a pathological run is stopped")
+    parser.add_argument("--plot", default=os.path.join(here, "..", "docs", "rewrite_growth.png"),
+                        help="where the log-log plot of the rewrite's growth goes ('' for none)")
+    parser.add_argument("--source", default=os.path.join(here, ".."),
+                        help="the source tree, for demo/")
     args = parser.parse_args()
-    program = os.path.abspath(args.program)
-    rewrite = os.path.abspath(args.rewrite)
-    source = os.path.abspath(args.source)
-    have_dialog = ensure_dialog()
+    only = set(args.only.split(","))
+    if only - set(CASES):
+        parser.error(f"unknown cases: {', '.join(sorted(only - set(CASES)))}")
 
-    rows = []
-
-    def row(what, ours, theirs, goal, met):
-        rows.append((what, ours, theirs, goal, "met" if met else "NOT MET" if met is False else ""))
-
+    print(f"Machine: {machine()}; load average {os.getloadavg()[0]:.1f} at the start")
+    print(f"Program: {os.path.abspath(args.program)}"
+          + (f"; against: {os.path.abspath(args.against)}" if args.against else ""))
+    started = time.perf_counter()
+    table = Table(args.against)
+    figures = None
     with tempfile.TemporaryDirectory(prefix="vedadudu-bench-") as root:
-        addon, _ = fresh_demo(os.path.join(root, "menu"), source, program)
-        ours_argv = [os.path.join(addon, "vedadudu")]
-        # The floor: a minimal static C program writing the very bytes of our
-        # first frame.
-        first = PtyChild(ours_argv)
-        first.read_until_quiet()
-        first_frame = bytes(first.output)
-        first.send(b"q")
-        first.finish()
-        floor_program = make_floor_program(first_frame, root)
-        against_argv = None
-        if args.against:
-            against_addon, _ = fresh_demo(os.path.join(root, "against"), source,
-                                          os.path.abspath(args.against))
-            against_argv = [os.path.join(against_addon, "vedadudu")]
-        # Taken in turns, so that a change in the machine's load meets all.
-        menu, dialog, floors, against = [], [], [], []
-        for _ in range(0 if args.rewrite_only else args.runs):
-            menu.append(measure_menu(ours_argv, b"q"))
-            floors.append(measure_floor(floor_program))
-            if against_argv:
-                against.append(measure_menu(against_argv, b"q"))
-            if have_dialog:
-                dialog.append(measure_menu(DIALOG_MENU, b"\r"))
-
-        def median(runs, i):
-            return statistics.median(r[i] for r in runs) if runs else None
-
-        def ms(x):
-            return "n/a" if x is None else f"{x * 1e3:.1f} ms"
-
-        if args.rewrite_only:
-            figures = measure_all_rewrites(args, rewrite, program, source, root, row)
-            print_rows(rows, args.runs)
-            print_growth(args, figures)
-            return
-        our_time, their_time = median(menu, 0), median(dialog, 0)
-        row("start to menu drawn", ms(our_time), ms(their_time), "<= half of dialog's",
-            None if their_time is None else our_time <= their_time / 2)
-        floor = statistics.median(floors)
-        row(f"  floor: static C writing the {len(first_frame)} bytes", f"{floor * 1e3:.2f} ms", "",
-            "", None)
-        row("  ours beyond the floor", f"{(our_time - floor) * 1e3:.2f} ms", "", "<= 0.15 ms",
-            our_time - floor <= 0.15e-3)
-        if against:
-            other = median(against, 0)
-            row("  --against beyond the floor", f"{(other - floor) * 1e3:.2f} ms", "", "", None)
-        our_bytes = median(menu, 1)
-        row("bytes to the drawn menu", f"{our_bytes:.0f}",
-            "n/a" if not dialog else f"{median(dialog, 1):.0f}", "< 800", our_bytes < 800)
-        row("  visible characters in them", f"{median(menu, 2):.0f}",
-            "n/a" if not dialog else f"{median(dialog, 2):.0f}", "", None)
-        our_rss, their_rss = median(menu, 3), median(dialog, 3)
-        row("peak memory (VmHWM)", f"{our_rss / 1024:.1f} MiB",
-            "n/a" if their_rss is None else f"{their_rss / 1024:.1f} MiB", "below dialog's",
-            None if their_rss is None else our_rss < their_rss)
-        if args.start_only:
-            print_rows(rows, args.runs)
-            return
-
-        first, second = measure_keystrokes(ours_argv)
-        row("field: first key (replaces the text)", f"{len(first)} {first!r}", "", "", None)
-        row("field: a further key", f"{len(second)} {second!r}", "", "a few bytes",
-            len(second) <= 8)
-
-        # Ours: a lone Esc in the directory field (I opens it) ends the field
-        # and the install goes on drawing. At the menu itself an Esc redraws
-        # the very same screen, and an unchanged screen sends no byte at all.
-        escapes = [measure_escape(ours_argv, b"i") for _ in range(max(3, args.runs // 3))]
-        their_escapes = ([measure_escape(DIALOG_MENU, b"") for _ in range(3)]
-                         if have_dialog else [])
-        their_quick = ([measure_escape(DIALOG_MENU, b"", {"ESCDELAY": "25"})
-                        for _ in range(max(3, args.runs // 3))] if have_dialog else [])
-        our_escape = statistics.median(escapes)
-        row("lone Esc to its effect", ms(our_escape),
-            ms(statistics.median(their_escapes)) if their_escapes else "n/a",
-            "< 50 ms", our_escape < 0.050)
-        row("  dialog with ESCDELAY=25", "",
-            ms(statistics.median(their_quick)) if their_quick else "n/a", "", None)
-
-        installs = []
-        for i in range(max(3, args.runs // 3)):
-            addon_i, lord_i = fresh_demo(os.path.join(root, f"install{i}"), source, program)
-            installs.append(measure_install(addon_i, lord_i))
-        install_bytes = statistics.median(r[0] for r in installs)
-        cpu = statistics.median(r[1] for r in installs)
-        wall = statistics.median(r[2] for r in installs)
-        row("whole install: bytes written", f"{install_bytes:.0f}", "", "", None)
-        row("whole install: CPU / wall", f"{cpu * 1e3:.1f} / {wall * 1e3:.0f} ms = "
-            f"{cpu / wall * 100:.2f} %", "", "< 5 %", cpu / wall < 0.05)
-
-        figures = measure_all_rewrites(args, rewrite, program, source, root, row)
-
-    print_rows(rows, args.runs)
-    print_growth(args, figures)
-
-
-def measure_all_rewrites(args, rewrite, program, source, root, row):
-    sizes = [int(n) for n in args.lines.split(",")]
-    figures = {}
-    for lines in sizes:
-        runs = args.runs if lines <= 100_000 else max(5, args.runs // 3)
-        figures[lines] = measure_rewrites(rewrite, program, source, root, lines, runs,
-                                          os.path.abspath(args.against) if args.against else None)
-    for lines, f in figures.items():
-        judged = lines >= 100_000
-        row(f"rewrite of {lines:,} lines (awk+sync+mv)", f"{f['ours'] * 1e3:.1f} ms",
-            f"{f['awk'] * 1e3:.1f} ms", "< awk's" if judged else "",
-            f["ours"] < f["awk"] if judged else None)
-        row("  copy floor (dd fsync + mv); ours / floor", f"{f['ours'] / f['floor']:.2f} x",
-            f"{f['floor'] * 1e3:.1f} ms", "<= 1.5 x" if judged else "",
-            f["ours"] <= 1.5 * f["floor"] if judged else None)
-        if f["against"] is not None:
-            row("  --against; its / floor", f"{f['against'] * 1e3:.1f} ms",
-                f"{f['against'] / f['floor']:.2f} x", "", None)
-    longest = figures[max(sizes)]
-    row(f"uninstall of {max(sizes):,} lines: longest silence", f"{longest['gap'] * 1e3:.1f} ms",
-        "", "<= 150 ms", longest["gap"] <= 0.150)
-    row("  bytes sent, 'u' to <MORE>", f"{longest['bytes']:.0f}", "", "", None)
-    per_second = longest["frames"] / longest["ours"] if longest["ours"] > 0 else 0
-    row("  frames drawn during the rewrite", f"{longest['frames']:.0f} "
-        f"({per_second:.1f} a second)", "", "<= 20 a second", per_second <= 20.5)
-    return figures
-
-
-def print_growth(args, figures):
+        ctx = Context(args, root)
+        if "start" in only:
+            bench_start(ctx, table)
+        if "rewrite" in only or "command" in only:
+            figures = bench_rewrites(ctx, table, "rewrite" in only, "command" in only)
+        for case, bench in (("crs", bench_lone_crs), ("files", bench_big_directory),
+                            ("deep", bench_deep_drive), ("conf", bench_dosbox_conf)):
+            if case in only:
+                bench(ctx, table)
+    print(f"Runs: {args.runs} (medians); {time.perf_counter() - started:.0f} s; "
+          f"load average {os.getloadavg()[0]:.1f} at the end")
     print()
-    print("Growth of the rewrite with the lines (ms, medians):")
-    print(f"{'lines':>10}  {'vedadudu':>9}  {'awk+sync+mv':>11}  {'dd+fsync+mv':>11}")
-    for lines, f in figures.items():
-        print(f"{lines:>10,}  {f['ours'] * 1e3:>9.2f}  {f['awk'] * 1e3:>11.2f}  "
-              f"{f['floor'] * 1e3:>11.2f}")
-    xs = list(figures)
-    if len(xs) < 2:
-        return
-    plot(args.plot, xs, {
-        "vedadudu": ((200, 40, 40), [figures[n]["ours"] * 1e3 for n in xs]),
-        "awk + sync + mv": ((40, 90, 200), [figures[n]["awk"] * 1e3 for n in xs]),
-        "dd fsync + mv": ((60, 150, 60), [figures[n]["floor"] * 1e3 for n in xs]),
-    }, "lines in the list", "ms")
-    print(f"plot: {os.path.abspath(args.plot)}")
+    table.print()
+    if figures and len(figures) > 1:
+        print_growth(figures)
+        if args.plot and "rewrite" in only:
+            draw_growth(args.plot, figures)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 // WriteCodes into the screen model (no back end): characters of input text
-// per second, for plain lines, lines full of colour codes and lines full of
-// ANSI sequences. Every line is written with WriteCodesLn, so the screen
-// scrolls as it does while a long list is shown.
+// per second, for plain lines and for lines full of colour codes, as the
+// listed lines of 3RDPARTY.DAT are. Every line is written with WriteCodesLn,
+// so the screen scrolls as it does while a long list is shown: the listing's
+// share of the rewrite's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -26,15 +27,6 @@ const std::vector<std::string> kColourLines = {
     "  `%L`9ook `%F`9or `%Z`9orbo `%P`9lum's `%H`9oopalay `2and `@more `#here`2.",
 };
 
-const std::vector<std::string> kAnsiLines = {
-    "\x1b[1;33mYellow \x1b[0;32mgreen \x1b[44;37mon blue\x1b[0m \x1b[5;31mblink\x1b[0m "
-    "\x1b[K\x1b[2C\x1b[1;36mcyan\x1b[0m",
-    "\x1b[s\x1b[1;35mMagenta\x1b[u\x1b[3C\x1b[0;40;34mblue\x1b[1D\x1b[1A\x1b[1B\x1b[37m "
-    "grey \x1b[1;37mwhite\x1b[0m",
-    "\x1b[0;1;31;44mred on blue\x1b[0m \x1b[2;32mdim\x1b[0m \x1b[1;5;33mbright "
-    "blink\x1b[0m \x1b[36mend",
-};
-
 void WriteLines(benchmark::State& state, const std::vector<std::string>& lines) {
   ResetProgramState();
   std::vector<Text> texts(lines.begin(), lines.end());
@@ -52,11 +44,9 @@ void WriteLines(benchmark::State& state, const std::vector<std::string>& lines) 
 
 void BM_WriteCodesPlain(benchmark::State& state) { WriteLines(state, kPlainLines); }
 void BM_WriteCodesColour(benchmark::State& state) { WriteLines(state, kColourLines); }
-void BM_WriteCodesAnsi(benchmark::State& state) { WriteLines(state, kAnsiLines); }
 
 BENCHMARK(BM_WriteCodesPlain);
 BENCHMARK(BM_WriteCodesColour);
-BENCHMARK(BM_WriteCodesAnsi);
 
 }  // namespace
 }  // namespace vedadudu
