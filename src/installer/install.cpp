@@ -67,7 +67,9 @@ InstallEnd RunInstall() {
   ConGoto(1, 10);
   if (RefuseControlsInProgramDir()) return InstallEnd::kRefused;
   if (RefuseTooLongForTheEntry()) return InstallEnd::kRefused;
-  LocateHostDir();
+  // Held to the flow's end, however it ends.
+  dos::DirectoryLock lord_dir_lock;
+  if (!LocateHostDir(lord_dir_lock)) return InstallEnd::kBusy;
   WriteCodes("  `0Examining 3RDPARTY.DAT file.");
   DotPause();
   DotPause();

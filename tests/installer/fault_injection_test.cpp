@@ -200,6 +200,7 @@ const std::vector<FaultKind> kFaultKinds = {
     {FsOp::kReplace, EACCES, {5}},       {FsOp::kLinkStatus, EIO, {2, 5}},
     {FsOp::kDescriptorStatus, EIO, {5}}, {FsOp::kReadLink, EIO, {5}},
     {FsOp::kChangeOwner, EIO, {5}},      {FsOp::kChangeMode, EIO, {5}},
+    {FsOp::kLockDirectory, EIO, {}},
 };
 
 std::string Basename(const std::string& path) {

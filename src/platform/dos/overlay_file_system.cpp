@@ -285,6 +285,8 @@ int OverlayFileSystem::RealPath(const std::string& path, std::string& resolved) 
   return base_.RealPath(path, resolved);
 }
 
+int OverlayFileSystem::LockDirectory(const std::string& path) { return base_.LockDirectory(path); }
+
 std::vector<OverlayFileSystem::Change> OverlayFileSystem::Changes() const {
   std::vector<Change> changes;
   for (const auto& [key, entry] : entries_) {

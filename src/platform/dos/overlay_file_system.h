@@ -48,6 +48,8 @@ class OverlayFileSystem final : public FileSystem {
   int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
                FoundLock& found) override;
   int RealPath(const std::string& path, std::string& resolved) override;
+  // The directory below is locked: a dry run and a real run do not overlap.
+  int LockDirectory(const std::string& path) override;
 
   struct Change {
     std::string path;  // absolute
