@@ -98,19 +98,19 @@ bool ScanForEntry() {
 void AppendEntry() {
   TextRec list;
   TextAssign(list, installer.LordDir + "3rdparty.dat");
-  // Where the lines go is found when they are written, after the pauses, so
-  // that an entry another program appended meanwhile stays: at the first
-  // Ctrl-Z, where the host's reader sees the list end, or at the end; a
-  // list saved without a final line end gets one first, so the add-on's
-  // command line never continues the host's last line.
-  TextAppendWhenWritten(list);
+  // The lines go into the file in one write when it is closed, at the end it
+  // has then, so that an entry another program appended meanwhile stays: at
+  // the first Ctrl-Z, where the host's reader sees the list end (anything
+  // behind it is kept behind the entry), or at the end; a list saved
+  // without a final line end gets one first, so the add-on's command line
+  // never continues the host's last line.
+  TextAppendWhenWritten(list, installer.LordDir + "3RDPARTY.HOL");
   WriteCodesLn("  `0Appending Line 1: `%" + addon_list.EntryCommand);
   WaitHundredths(kAppendPause);
   WriteCodesLn("  `0Appending Line 2: `%" + addon_list.EntryMenuText);
   // Both lines go into the file after the pause between them: a signal is
   // acted on in a pause, and one acted on there must not leave the command
-  // line without its menu text (a long command line fills the buffer, and
-  // so reaches the file, before the menu text is written).
+  // line without its menu text.
   TextWriteLn(list, addon_list.EntryCommand);
   TextWriteLn(list, addon_list.EntryMenuText);
   TextClose(list);

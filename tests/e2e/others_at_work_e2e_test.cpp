@@ -1,5 +1,6 @@
 // The real program beside other processes at work on LORD's files: a second
-// copy of the program on the same LORD directory. Each race is run a bounded
+// copy of the program on the same LORD directory, and a LORD node appending
+// to 3RDPARTY.DAT and LOGNOW.TXT at full speed. Each race is run a bounded
 // number of times, several at once, with deadlines.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -312,6 +314,95 @@ TEST(OthersAtWorkRace, InstallAgainstUninstallNeverLeavesAHalfState) {
   }
   std::cout << "an install against an uninstall: " << half << " of " << 2 * kRunsEach
             << " runs left a half state\n";
+}
+
+// ---- A LORD node appending. ----
+
+// A LORD node writing lines "TAG N" at the end of `path`, each in one
+// write(2) with O_APPEND, as fast as it can, until stopped or `max_lines`
+// are written.
+class Appender {
+ public:
+  Appender(fs::path path, std::string tag, int max_lines)
+      : path_(std::move(path)), tag_(std::move(tag)), thread_([this, max_lines] {
+          const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+          if (fd < 0) return;
+          while (!stop_ && lines_ < max_lines) {
+            const std::string line = Line(lines_);
+            if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+            ++lines_;
+          }
+          close(fd);
+        }) {}
+  ~Appender() { Stop(); }
+  Appender(const Appender&) = delete;
+  Appender& operator=(const Appender&) = delete;
+
+  // Stops it; the number of lines it wrote.
+  int Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return lines_;
+  }
+  [[nodiscard]] std::string Line(int n) const { return tag_ + " " + std::to_string(n) + "\r\n"; }
+  // Its lines missing from `text`, which must hold them in their order.
+  [[nodiscard]] int Lost(std::string_view text) const {
+    int lost = 0;
+    std::size_t at = 0;
+    for (int n = 0; n < lines_; ++n) {
+      const std::size_t found = text.find(Line(n), at);
+      if (found == std::string_view::npos) {
+        ++lost;
+      } else {
+        at = found;
+      }
+    }
+    return lost;
+  }
+
+ private:
+  fs::path path_;
+  std::string tag_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> lines_{0};
+  std::thread thread_;
+};
+
+TEST(OthersAtWorkRace, AnAppendingNodeLosesNoLineDuringInstalls) {
+  constexpr int kRuns = 20;
+  constexpr int kMaxLines = 200'000;  // a bound; a run takes a small part of it
+  int list_lost = 0;
+  int news_lost = 0;
+  int runs_losing = 0;
+  int written = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const FlowFixture fixture;
+    LaunchOptions options = fixture.Options();
+    options.args = {"install", "--lord-dir", fixture.lord().string()};
+    Appender list_node(fixture.Lord("3RDPARTY.DAT"), "NODE.EXE", kMaxLines);
+    Appender news_node(fixture.Lord("LOGNOW.TXT"), "  `2News", kMaxLines);
+    const HeadlessResult result = RunHeadless(options, "");
+    written += list_node.Stop() + news_node.Stop();
+    EXPECT_EQ(result.status.exit_code, 0) << Describe(result.status) << "\n" << result.err;
+    const std::string list = ReadBytes(fixture.Lord("3RDPARTY.DAT"));
+    const std::string news = ReadBytes(fixture.Lord("LOGNOW.TXT"));
+    const int lost = list_node.Lost(list) + news_node.Lost(news);
+    list_lost += list_node.Lost(list);
+    news_lost += news_node.Lost(news);
+    runs_losing += lost > 0 ? 1 : 0;
+    EXPECT_EQ(lost, 0);
+    // The program's own lines, whole and once, and the host's before them.
+    EXPECT_EQ(list.rfind(kHostList, 0), 0U);
+    EXPECT_EQ(Count(list, fixture.Entry()), 1);
+    EXPECT_EQ(news.rfind(kHostNews, 0), 0U);
+    EXPECT_EQ(Count(news, kNewsLines), 1);
+  }
+  RecordProperty("lost_list_lines", list_lost);
+  RecordProperty("lost_news_lines", news_lost);
+  std::cout << "a node appending during " << kRuns << " installs: " << runs_losing
+            << " runs lost lines (" << list_lost << " of 3RDPARTY.DAT, " << news_lost
+            << " of LOGNOW.TXT) of the " << written << " appended\n";
 }
 
 }  // namespace

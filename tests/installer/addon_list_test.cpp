@@ -131,7 +131,8 @@ TEST_F(AddonListTest, AppendGoesWhereTheListEndsWhenItIsWritten) {
   addon_list.EntryCommand = "H.EXE";
   addon_list.EntryMenuText = "M";
   const std::string ours = Dos({"H.EXE", "M"});
-  const std::string early_end = Dos({"; c"}) + "\x1a" + std::string(300, 'j');
+  const std::string hidden = "\x1a" + std::string(300, 'j');
+  const std::string early_end = Dos({"; c"}) + hidden;
   struct Case {
     const char* name;
     std::string before;
@@ -144,7 +145,8 @@ TEST_F(AddonListTest, AppendGoesWhereTheListEndsWhenItIsWritten) {
       // The other program's entry lacks a final line end, like its half line.
       {"an unended line appended in the pause is ended first", Dos({"; c"}), "OTHER.EXE",
        Dos({"; c", "OTHER.EXE"}) + ours},
-      {"at the first Ctrl-Z, far from the end", early_end, "", Dos({"; c"}) + ours},
+      {"at the first Ctrl-Z, far from the end, all behind it kept", early_end, "",
+       Dos({"; c"}) + ours + hidden},
   };
   for (const auto& c : cases) {
     MakeLord(c.before);
@@ -164,10 +166,13 @@ TEST_F(AddonListTest, InstallsOverAnEarlyCtrlZStayVisible) {
     AppendEntry();
   }
   // Each entry went where the host's reader sees the list end, in front of
-  // anything hidden; the uninstall then finds and removes all three.
+  // what is hidden, which stays; the uninstall then finds and removes all
+  // three.
   EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")),
             Dos({"; c", "/A/HOOPALAY.EXE *", kEntryMenuText, "/B/HOOPALAY.EXE *", kEntryMenuText,
-                 "/C/HOOPALAY.EXE *", kEntryMenuText}));
+                 "/C/HOOPALAY.EXE *", kEntryMenuText}) +
+                "\x1a" + std::string(300, 'j'));
+  EXPECT_FALSE(std::filesystem::exists(Lord("3RDPARTY.HOL")));
   EXPECT_TRUE(RewriteWithoutEntry());
   EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), Dos({"; c"}));
 }

@@ -99,6 +99,9 @@ int PosixFileSystem::Open(const std::string& path, OpenAccess access, bool creat
     case OpenAccess::kReadWrite:
       flags |= O_RDWR;
       break;
+    case OpenAccess::kReadAppend:
+      flags |= O_RDWR | O_APPEND;
+      break;
   }
   flags |= O_NOFOLLOW | O_NONBLOCK;
   if (create) flags |= O_CREAT | O_EXCL;

@@ -13,7 +13,9 @@
 
 namespace vedadudu {
 
-enum class OpenAccess { kRead, kWrite, kReadWrite };
+// kReadAppend: reading and writing, every write placed at the file's end as
+// it is at that moment (O_APPEND), whatever the position.
+enum class OpenAccess { kRead, kWrite, kReadWrite, kReadAppend };
 enum class SeekFrom { kStart, kCurrent, kEnd };
 enum class LockType { kShared, kExclusive, kUnlock };
 

@@ -59,9 +59,9 @@ OverlayFileSystem::Handle* OverlayFileSystem::FindHandle(int fd) {
   return it == handles_.end() ? nullptr : &it->second;
 }
 
-int OverlayFileSystem::NewHandle(const std::shared_ptr<Copy>& copy) {
+int OverlayFileSystem::NewHandle(const std::shared_ptr<Copy>& copy, bool append) {
   const int fd = next_fd_++;
-  handles_[fd] = Handle{copy, 0};
+  handles_[fd] = Handle{copy, 0, append};
   return fd;
 }
 
@@ -100,7 +100,7 @@ int OverlayFileSystem::Open(const std::string& path, OpenAccess access, bool cre
   } else if (create) {
     return -EEXIST;  // a file is made new only where there is none
   }
-  return NewHandle(entry->copy);
+  return NewHandle(entry->copy, access == OpenAccess::kReadAppend);
 }
 
 std::int64_t OverlayFileSystem::Read(int fd, void* buffer, std::size_t count) {
@@ -122,6 +122,7 @@ std::int64_t OverlayFileSystem::Write(int fd, const void* buffer, std::size_t co
   Handle* handle = FindHandle(fd);
   if (handle == nullptr) return -EBADF;
   std::string& data = handle->copy->data;
+  if (handle->append) handle->position = static_cast<std::int64_t>(data.size());
   const auto at = static_cast<std::size_t>(handle->position);
   if (data.size() < at + count) data.resize(at + count, '\0');
   std::memcpy(data.data() + at, buffer, count);

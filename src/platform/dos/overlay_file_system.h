@@ -78,6 +78,7 @@ class OverlayFileSystem final : public FileSystem {
   struct Handle {
     std::shared_ptr<Copy> copy;  // an erased or renamed file stays readable, as on the host
     std::int64_t position = 0;
+    bool append = false;  // every write lands at the copy's end
   };
 
   [[nodiscard]] static bool IsCopyFd(int fd) { return fd >= kFirstCopyFd; }
@@ -87,7 +88,7 @@ class OverlayFileSystem final : public FileSystem {
   // The entry of path, copied up from below when it is not one yet; -errno
   // when the file below cannot be read. A missing file gives an erased entry.
   int Touch(const std::string& path, Entry*& entry);
-  int NewHandle(const std::shared_ptr<Copy>& copy);
+  int NewHandle(const std::shared_ptr<Copy>& copy, bool append);
 
   FileSystem& base_;
   std::map<std::string, Entry> entries_;  // by absolute path
