@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/dos/dos.h"
 #include "platform/text.h"
 
 namespace vedadudu {
@@ -15,6 +16,9 @@ inline constexpr const char* kEntryMenuText = "`%L`9ook `%F`9or `%Z`9orbo `%P`9l
 struct AddonListState {
   Text EntryCommand;
   Text EntryMenuText;
+  // The file the last scan read (ScanForEntry, or AppendEntry's own look
+  // at a list put in its place meanwhile).
+  dos::FileId ScannedList;
 };
 extern AddonListState addon_list;
 
@@ -35,8 +39,11 @@ class ListedLead {
 // Lists the entries, numbered, up to the add-on's own; true when it is there.
 bool ScanForEntry();
 
-// Appends EntryCommand and EntryMenuText, echoing each.
-void AppendEntry();
+// Appends EntryCommand and EntryMenuText, echoing each, to the file that
+// has the list's name when they are written. False when that is a list
+// another program put in place of the one scanned and it names the add-on
+// already: nothing was appended.
+bool AppendEntry();
 
 // Rewrites the list through 3RDPARTY.HOL without the entries (command line
 // and menu text) whose command line starts HOOPALAY.EXE; true when there was

@@ -106,7 +106,14 @@ InstallEnd RunInstall() {
     return InstallEnd::kNoList;
   }
   BlankLine();
-  AppendEntry();
+  if (!AppendEntry()) {
+    // The list was replaced meanwhile by one that names the add-on.
+    BlankLine();
+    ShowReport("  `%WOAH BABY!`2",
+               "  Zorbo Plum's Hoopalay appears to already be installed.  Please",
+               "  uninstall before using this option.");
+    return InstallEnd::kAlreadyInstalled;
+  }
   BlankLine();
   WriteCodesLn("  `2May I announce that it is here in the Daily Happenings and such?");
   WriteCodes("  `0Choice [`%Y`0] `2: `%");

@@ -1,7 +1,8 @@
 // The real program beside other processes at work on LORD's files: a second
-// copy of the program on the same LORD directory, and a LORD node appending
-// to 3RDPARTY.DAT and LOGNOW.TXT at full speed. Each race is run a bounded
-// number of times, several at once, with deadlines.
+// copy of the program on the same LORD directory, a LORD node appending to
+// 3RDPARTY.DAT and LOGNOW.TXT at full speed, and an editor that puts a new
+// 3RDPARTY.DAT in the list's place every 50 ms (as sed -i does). Each race
+// is run a bounded number of times, several at once, with deadlines.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -316,7 +318,7 @@ TEST(OthersAtWorkRace, InstallAgainstUninstallNeverLeavesAHalfState) {
             << " runs left a half state\n";
 }
 
-// ---- A LORD node appending. ----
+// ---- A LORD node appending, an editor replacing the list. ----
 
 // A LORD node writing lines "TAG N" at the end of `path`, each in one
 // write(2) with O_APPEND, as fast as it can, until stopped or `max_lines`
@@ -403,6 +405,69 @@ TEST(OthersAtWorkRace, AnAppendingNodeLosesNoLineDuringInstalls) {
   std::cout << "a node appending during " << kRuns << " installs: " << runs_losing
             << " runs lost lines (" << list_lost << " of 3RDPARTY.DAT, " << news_lost
             << " of LOGNOW.TXT) of the " << written << " appended\n";
+}
+
+// An editor that puts a new copy of `path` in its place every 50 ms, as
+// `sed -i` does: it reads the file, writes the copy beside it and renames the
+// copy over it, until stopped.
+class RenameOverWriter {
+ public:
+  explicit RenameOverWriter(fs::path path)
+      : path_(std::move(path)), thread_([this] {
+          const fs::path copy = path_.parent_path() / "sedXYZ12";
+          while (!stop_) {
+            const std::string bytes = ReadBytes(path_);
+            const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+              const bool whole =
+                  write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+              close(fd);
+              if (whole) rename(copy.c_str(), path_.c_str());
+            }
+            ++replaced_;
+            std::this_thread::sleep_for(50ms);
+          }
+        }) {}
+  ~RenameOverWriter() { Stop(); }
+  RenameOverWriter(const RenameOverWriter&) = delete;
+  RenameOverWriter& operator=(const RenameOverWriter&) = delete;
+  int Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return replaced_;
+  }
+
+ private:
+  fs::path path_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> replaced_{0};
+  std::thread thread_;
+};
+
+TEST(OthersAtWorkRace, TheEntryGoesIntoTheListAnEditorKeepsReplacing) {
+  constexpr int kRuns = 20;
+  std::vector<int> entries(kRuns, -1);
+  std::vector<std::string> errors(kRuns);
+  std::atomic<int> replaced{0};
+  RunInBatches(kRuns, 5, [&](int run, const FlowFixture& fixture) {
+    fixture.RememberLordDir();
+    RenameOverWriter editor(fixture.Lord("3RDPARTY.DAT"));
+    // Install, Enter at the directory, no announcement, a key at <MORE>.
+    const HeadlessResult result = RunHeadless(fixture.Options(), "i\rn ");
+    replaced += editor.Stop();
+    if (!result.status.exited || result.status.exit_code != 0) {
+      errors[run] = Describe(result.status) + "\n" + result.err;
+    }
+    entries[run] = Count(ReadBytes(fixture.Lord("3RDPARTY.DAT")), fixture.Entry());
+  });
+  const int lost = static_cast<int>(std::count(entries.begin(), entries.end(), 0));
+  RecordProperty("runs_losing_the_entry", lost);
+  std::cout << "an editor replacing the list every 50 ms (" << replaced << " times): " << lost
+            << " of " << kRuns << " installs lost the entry\n";
+  for (int run = 0; run < kRuns; ++run) {
+    EXPECT_EQ(entries[run], 1) << "run " << run;
+    EXPECT_EQ(errors[run], "") << "run " << run;
+  }
 }
 
 }  // namespace

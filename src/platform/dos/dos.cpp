@@ -561,6 +561,28 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
 
 void ReleaseReplaced() { dos_state.Replaced = HostFile(); }
 
+DosError IdentifyHandle(std::uint16_t handle, FileId& id) {
+  id = FileId{};
+  OpenFile* file = Lookup(handle);
+  if (file == nullptr) return DosError::kInvalidHandle;
+  FileStatus status;
+  const int err = Fs().DescriptorStatus(file->host.fd(), status);
+  if (err != 0) return FromErrno(err, DosError::kAccessDenied, file->host_path);
+  id = FileId{status.device, status.inode};
+  return DosError::kNone;
+}
+
+DosError IdentifyName(std::string_view name, FileId& id) {
+  id = FileId{};
+  const HostName host = ResolveDosName(name);
+  if (host.status != NameStatus::kFound) return NameError(host);
+  FileStatus status;
+  const int err = Fs().Stat(host.path, status);
+  if (err != 0) return FromErrno(err, DosError::kFileNotFound, host.path);
+  id = FileId{status.device, status.inode};
+  return DosError::kNone;
+}
+
 DosVersion Version() { return dos_state.Version; }
 
 const HostFailure& LastHostFailure() { return dos_state.Failure; }

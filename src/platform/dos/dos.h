@@ -159,6 +159,18 @@ void ReleaseReplaced();
 // 30h.
 DosVersion Version();
 
+// Which file on the host: its device and inode.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+// The file an open handle holds.
+DosError IdentifyHandle(std::uint16_t handle, FileId& id);
+// The file a name leads to now (through symbolic links); id stays {} when
+// there is none.
+DosError IdentifyName(std::string_view name, FileId& id);
+
 // The host's word on the first failure since the last ClearHostFailure.
 const HostFailure& LastHostFailure();
 void ClearRecordedHostFailure();

@@ -80,7 +80,8 @@ int OverlayFileSystem::Touch(const std::string& path, Entry*& entry) {
     const int read = ReadWhole(base_, path, fresh.original);
     if (read != 0) return read;
     fresh.existed = true;
-    fresh.copy = std::make_shared<Copy>(Copy{fresh.original, status.owner_writable});
+    fresh.copy = std::make_shared<Copy>(
+        Copy{fresh.original, status.owner_writable, status.device, status.inode});
   } else if (err != -ENOENT) {
     return err;
   }
@@ -97,6 +98,7 @@ int OverlayFileSystem::Open(const std::string& path, OpenAccess access, bool cre
   if (!entry->copy) {
     if (!create) return -ENOENT;
     entry->copy = std::make_shared<Copy>();
+    entry->copy->inode = next_inode_++;
   } else if (create) {
     return -EEXIST;  // a file is made new only where there is none
   }
@@ -215,6 +217,8 @@ FileStatus OverlayFileSystem::CopyStatus(const Copy& copy) {
   status.permissions = copy.writable ? 0644 : 0444;
   status.owner = static_cast<std::uint32_t>(::geteuid());
   status.group = static_cast<std::uint32_t>(::getegid());
+  status.device = copy.device;
+  status.inode = copy.inode;
   return status;
 }
 

@@ -69,6 +69,11 @@ class OverlayFileSystem final : public FileSystem {
   struct Copy {
     std::string data;
     bool writable = true;
+    // The file's identity: the one below it was copied from, or one of its
+    // own for a file made new, so that a name and a descriptor are known to
+    // lead to one file.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
   };
   struct Entry {
     std::shared_ptr<Copy> copy;  // none: erased
@@ -94,6 +99,7 @@ class OverlayFileSystem final : public FileSystem {
   std::map<std::string, Entry> entries_;  // by absolute path
   std::map<int, Handle> handles_;
   int next_fd_ = kFirstCopyFd;
+  std::uint64_t next_inode_ = 1;  // of files made new, on device 0
 };
 
 }  // namespace vedadudu

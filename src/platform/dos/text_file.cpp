@@ -485,6 +485,18 @@ void TextAppendWhenWritten(TextRec& f, std::string_view hold_name) {
   OpenAs(f, kFmInOut, "append", /*copy_to_replace=*/false, /*end_at_write=*/true);
 }
 
+dos::FileId TextOpenFileId(const TextRec& f) {
+  dos::FileId id;
+  if (f.mode == kFmInput || f.mode == kFmOutput) (void)dos::IdentifyHandle(f.handle, id);
+  return id;
+}
+
+dos::FileId TextNameFileId(const TextRec& f) {
+  dos::FileId id;
+  (void)dos::IdentifyName(f.name, id);
+  return id;
+}
+
 namespace {
 
 // One read statement into `line` (a Text keeps 255 characters, a string all).

@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/io_error.h"
 #include "platform/text.h"
@@ -128,6 +129,11 @@ void TextAppend(TextRec& f);
 // A write the disk takes only part of is cut back off again, so the file
 // holds its old text or the old text and all of the new.
 void TextAppendWhenWritten(TextRec& f, std::string_view hold_name);
+// Which file f holds open ({} when it is not open), and which file its
+// name leads to now ({} when none): a file replaced under its name (a
+// rename over it) is told by the two differing. No error is left pending.
+dos::FileId TextOpenFileId(const TextRec& f);
+dos::FileId TextNameFileId(const TextRec& f);
 // The characters up to the line end: CR (with a LF right after it) or a lone
 // LF. Ctrl-Z ends the text. At most 255 characters are kept, the rest of the
 // line is skipped. At the end of the text: the empty text, no error.
