@@ -9,6 +9,7 @@
 #include "output/writer.h"
 #include "platform/ascii.h"
 #include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/text_file.h"
 #include "support/support.h"
 #include "support/text_utils.h"
@@ -140,9 +141,11 @@ bool RewriteWithoutEntry() {
   TextRec hold;
   TextAssign(list, FileIn(installer.LordDir, "3RDPARTY.DAT"));
   TextReset(list);
-  TextAssign(hold, FileIn(installer.LordDir, "3RDPARTY.HOL"));
-  // The copy's name is made durable by the replace, which syncs the
-  // directory once, after the rename.
+  // Beside the list itself, where a link of the name leads: the rename
+  // that puts it in place never crosses a file system. The copy's name is
+  // made durable by the replace, which syncs the directory once, after the
+  // rename.
+  TextAssign(hold, dos::HoldBeside(FileIn(installer.LordDir, "3RDPARTY.HOL"), list.name));
   TextRewriteCopy(hold);
   std::int16_t entry_number = 0;
   bool entry_removed = false;

@@ -4,6 +4,7 @@
 
 #include "files/file_probes.h"
 #include "installer/installer_state.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/text_file.h"
 
 namespace vedadudu {
@@ -45,7 +46,7 @@ void RotateBar() {
   TextRec backup;
   TextAssign(bar, bar_path);
   TextReset(bar);
-  TextAssign(backup, FileIn(installer.LordDir, "BAR1.BAK"));
+  TextAssign(backup, dos::HoldBeside(FileIn(installer.LordDir, "BAR1.BAK"), bar_path));
   TextRewrite(backup);
   (void)TextReadLn(bar);  // the oldest message, dropped
   (void)TextReadLn(bar);

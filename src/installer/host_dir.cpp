@@ -11,6 +11,7 @@
 #include "installer/menu.h"
 #include "output/writer.h"
 #include "platform/console/screen.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/text_file.h"
 #include "platform/program_end.h"
@@ -93,7 +94,7 @@ void SaveLordDir() {
   // leaves the remembered directory as it was, and should the rename fail,
   // the new one is complete in VEDADUDU.HOL.
   TextRec config;
-  TextAssign(config, ConfigHoldPath());
+  TextAssign(config, dos::HoldBeside(ConfigHoldPath(), ConfigPath()));
   TextRewrite(config);
   TextWriteLn(config, installer.LordDir);
   TextClose(config);

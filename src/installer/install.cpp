@@ -1,6 +1,7 @@
 #include "installer/install.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "files/file_probes.h"
@@ -12,6 +13,8 @@
 #include "output/writer.h"
 #include "platform/ascii.h"
 #include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/program_end.h"
 #include "support/support.h"
 
@@ -59,6 +62,28 @@ bool RefuseTooLongForTheEntry() {
   return true;
 }
 
+// bar.txt is rewritten last, through BAR1.BAK made beside the file it leads
+// to, after the entry and the news are written: where no file can be made
+// there, the install stops before it writes any of LORD's files, not after.
+bool RefuseUnwritableBarDirectory() {
+  const std::string bar = FileIn(installer.LordDir, "bar.txt");
+  if (!FileExists(bar)) return false;
+  dos::ClearHostFailure();
+  if (dos::MayCreate(dos::HoldBeside(FileIn(installer.LordDir, "BAR1.BAK"), bar)) ==
+      DosError::kNone) {
+    return false;
+  }
+  const dos::HostFailure& failure = dos::LastHostFailure();
+  // Noted first: the program may end at the report's pause.
+  AddEndNote("install refused: " + EscapeControls(ResolveDosName(bar).path) +
+             " could not be rewritten: " + EscapeControls(failure.path + ": " + failure.reason) +
+             "; 3RDPARTY.DAT, LOGNOW.TXT and bar.txt were left as they were");
+  ShowReport("  `4HOLD IT!",
+             "  `0bar.txt lies in a directory where no new file can be made, so its",
+             "  `0messages could not be rewritten.  Nothing was added to 3RDPARTY.DAT.");
+  return true;
+}
+
 }  // namespace
 
 InstallEnd RunInstall() {
@@ -90,6 +115,7 @@ InstallEnd RunInstall() {
                "  uninstall before using this option.");
     return InstallEnd::kAlreadyInstalled;
   }
+  if (RefuseUnwritableBarDirectory()) return InstallEnd::kRefused;
   WriteCodesLn("  `%Everything looks good!");
   WaitHundredths(kGoodPause);
   addon_list.EntryCommand = installer.ProgramDir + kEntryProgram;

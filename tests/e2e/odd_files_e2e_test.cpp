@@ -431,6 +431,22 @@ const OddCase kCases[] = {
        EXPECT_EQ(StatOf(f.Addon("VEDADUDU.CFG")).owner, kBbsUser);
        EXPECT_EQ(StatOf(f.Addon("VEDADUDU.CFG")).mode, 0640U);
      }},
+    // A group member's list of mode 4755 stays the member's after root's
+    // uninstall, without the set-uid bit.
+    {"SetUidListLosesTheBit",
+     true,
+     [](OddFiles& f) {
+       f.Installed();
+       OddFiles::Own(f.Lord("3RDPARTY.DAT"), 04755);
+     },
+     {kUninstall},
+     0,
+     NoError,
+     [](const OddFiles& f) {
+       ListUntouched(f);
+       EXPECT_EQ(StatOf(f.Lord("3RDPARTY.DAT")).owner, kBbsUser);
+       EXPECT_EQ(StatOf(f.Lord("3RDPARTY.DAT")).mode, 0755U);
+     }},
 };
 
 class OddFilesE2e : public ::testing::TestWithParam<OddCase> {};

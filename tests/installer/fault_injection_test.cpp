@@ -194,7 +194,7 @@ const std::vector<FaultKind> kFaultKinds = {
     {FsOp::kTruncate, EIO, {101}},       {FsOp::kSync, EIO, {101}},
     {FsOp::kClose, EIO, {101}},          {FsOp::kUnlink, EACCES, {5}},
     {FsOp::kUnlink, EBUSY, {32}},        {FsOp::kRename, EACCES, {5}},
-    {FsOp::kStat, EIO, {2, 5}},          {FsOp::kListDirectory, EIO, {2, 3}},
+    {FsOp::kStat, EIO, {2, 5}},          {FsOp::kListDirectory, EIO, {100}},
     {FsOp::kSyncDirectory, EIO, {}},     {FsOp::kSetLock, ENOLCK, {}},
     {FsOp::kTestLock, EIO, {}},          {FsOp::kRealPath, EIO, {}},
     {FsOp::kReplace, EACCES, {5}},       {FsOp::kLinkStatus, EIO, {2, 5}},

@@ -26,9 +26,6 @@ constexpr std::int64_t kDeniesRead = kMarkerBase + 2;
 constexpr std::int64_t kDeniesWrite = kMarkerBase + 3;
 constexpr std::int64_t kMarkerEnd = kMarkerBase + 4;
 
-// Symbolic links followed in a row before the name counts as a loop.
-constexpr int kMaxLinks = 40;
-
 FileSystem& Fs() { return CurrentFileSystem(); }
 
 // Records the host's side of a failure (the first one only) and returns it.
@@ -43,6 +40,10 @@ DosError Refused(DosError e, const std::string& path, std::string_view reason,
 DosError FromErrno(int negative_errno, DosError fallback, const std::string& path) {
   return Refused(DosErrorFromErrno(-negative_errno, fallback), path,
                  std::strerror(-negative_errno));
+}
+
+DosError Refused(const NameRefusal& refusal) {
+  return Refused(refusal.error, refusal.path, refusal.reason, refusal.link_refused);
 }
 
 OpenFile* Lookup(std::uint16_t handle) {
@@ -70,6 +71,8 @@ DosError NameError(const HostName& name) {
       return DosError::kNone;
     case NameStatus::kPathMissing:
       return Refused(DosError::kPathNotFound, name.path, "a directory on the way is missing");
+    case NameStatus::kRefused:
+      return Refused(name.refusal);
     case NameStatus::kLeafMissing:
     case NameStatus::kEmpty:
       break;
@@ -109,55 +112,12 @@ std::string DirectoryOf(const std::string& host_path) {
   return slash == 0 ? "/" : host_path.substr(0, slash);
 }
 
-// The file a name leads to, through any symbolic links that may be followed
-// (see the header); `target` is the host path of the file itself.
-DosError FollowLinks(const std::string& path, std::string& target) {
-  target = path;
-  std::vector<std::pair<std::string, std::uint32_t>> links;  // each link and its owner
-  std::uint32_t final_owner = 0;
-  for (;;) {
-    FileStatus status;
-    const int err = Fs().LinkStatus(target, status);
-    if (err != 0) {
-      // The name itself is looked at again by the caller; a link that leads
-      // nowhere names no file.
-      if (links.empty()) return DosError::kNone;
-      return FromErrno(err, DosError::kFileNotFound, target);
-    }
-    if (status.kind != FileKind::kSymbolicLink) {
-      final_owner = status.owner;
-      break;
-    }
-    if (static_cast<int>(links.size()) >= kMaxLinks) {
-      return FromErrno(-ELOOP, DosError::kPathNotFound, path);
-    }
-    links.emplace_back(target, status.owner);
-    std::string text;
-    const int read = Fs().ReadLink(target, text);
-    if (read != 0) return FromErrno(read, DosError::kAccessDenied, target);
-    if (text.empty()) return FromErrno(-ENOENT, DosError::kFileNotFound, target);
-    if (text.front() != '/') text.insert(0, DirectoryOf(target) + "/");
-    target = std::move(text);
-  }
-  // Judged from the file backwards: a link may be followed when its owner is
-  // trusted or owns everything it leads to.
-  const auto me = static_cast<std::uint32_t>(::geteuid());
-  bool one_owner_onwards = true;
-  std::uint32_t onwards = final_owner;
-  for (std::size_t i = links.size(); i-- > 0;) {
-    const auto& [link, owner] = links[i];
-    const bool owns_onwards = one_owner_onwards && owner == onwards;
-    if (owner != me && owner != 0 && !owns_onwards) {
-      std::string reason = "symbolic link owned by uid ";
-      reason += std::to_string(owner);
-      reason += ", leading to a file of uid ";
-      reason += std::to_string(final_owner);
-      reason += ", not followed";
-      return Refused(DosError::kAccessDenied, link, reason, /*file_refused=*/true);
-    }
-    one_owner_onwards = owns_onwards;
-    onwards = owner;
-  }
+// The file a found name leads to, through any symbolic links that may be
+// followed (see the header); `end.path` is the host path of the file itself.
+DosError Follow(const HostName& host, LinkEnd& end) {
+  NameRefusal refusal;
+  if (!FollowLinks(host, end, refusal)) return Refused(refusal);
+  if (end.error != 0) return FromErrno(end.error, DosError::kFileNotFound, end.path);
   return DosError::kNone;
 }
 
@@ -249,45 +209,78 @@ DosError OpenHandle(const std::string& path, std::uint8_t access, std::uint8_t s
     Fs().Close(fd);
     return err != 0 ? FromErrno(err, DosError::kAccessDenied, path) : RegularOnly(status, path);
   }
-  // A file left behind by a failure below is closed by its owner.
-  file.host = HostFile(fd, Fs().Open(path, OpenAccess::kRead, false));
+  // A file left behind by a failure below is closed by its owner. A file
+  // that cannot be opened for reading takes part in no sharing; with no
+  // descriptor left for its markers, the open fails as DOS's would.
+  const int lock_fd = Fs().Open(path, OpenAccess::kRead, false);
+  file.host = HostFile(fd, lock_fd);
+  if (lock_fd == -EMFILE || lock_fd == -ENFILE) {
+    return FromErrno(lock_fd, DosError::kTooManyOpenFiles, path);
+  }
   if (!JoinSharing(file, sharing)) return DosError::kSharingViolation;
   dos_state.Files[h - kFirstHandle] = std::move(file);
   handle = h;
   return DosError::kNone;
 }
 
-// Whether an open of another handle or process holds the file, or another
+// Whether an open of another handle or process holds the file open on
+// `fd` (a descriptor of this process's own, holding no lock), or another
 // program has locked it.
-bool InUse(const std::string& host_path) {
-  const int lock_fd = Fs().Open(host_path, OpenAccess::kRead, false);
-  if (lock_fd < 0) return false;
-  const bool ours = HeldByOther(lock_fd, kOpenForRead) || HeldByOther(lock_fd, kOpenForWrite);
-  const bool foreign = !ours && ForeignLockOn(lock_fd) != ForeignLock::kNone;
-  Fs().Close(lock_fd);
+bool InUseOn(int fd, const std::string& host_path) {
+  const bool ours = HeldByOther(fd, kOpenForRead) || HeldByOther(fd, kOpenForWrite);
+  const bool foreign = !ours && ForeignLockOn(fd) != ForeignLock::kNone;
   if (ours) Refused(DosError::kSharingViolation, host_path, kHeldByOther);
   if (foreign) Refused(DosError::kSharingViolation, host_path, kLockedByOther);
   return ours || foreign;
+}
+
+bool InUse(const std::string& host_path) {
+  const int lock_fd = Fs().Open(host_path, OpenAccess::kRead, false);
+  if (lock_fd < 0) return false;
+  const bool in_use = InUseOn(lock_fd, host_path);
+  Fs().Close(lock_fd);
+  return in_use;
 }
 
 // Directory entries reach the disk on a best-effort basis: not every file
 // system can sync a directory, and the operation itself has succeeded.
 void SyncDirectoryOf(const std::string& host_path) { Fs().SyncDirectory(DirectoryOf(host_path)); }
 
-// The checks an erase makes of an existing regular file (after links).
-DosError Erasable(const std::string& path) {
-  FileStatus status;
-  const int err = Fs().Stat(path, status);
-  if (err != 0) return FromErrno(err, DosError::kFileNotFound, path);
+// The file a replace is to take the name of, `end` reached through the
+// links of its name: opened without following a link, so that its owner and
+// mode are those of the file itself, never of what a link swapped in for it
+// a moment later leads to. It is held open through the rename. A file that
+// cannot be opened for reading (an erase needs no read permission) is taken
+// as the entry itself shows it.
+DosError OpenReplaced(const LinkEnd& end, HostFile& old_file, FileStatus& status) {
+  const int fd = Fs().Open(end.path, OpenAccess::kRead, false);
+  if (fd == -EACCES) {
+    const int err = Fs().LinkStatus(end.path, status);
+    return err == 0 ? DosError::kNone : FromErrno(err, DosError::kFileNotFound, end.path);
+  }
+  if (fd < 0) return FromErrno(fd, DosError::kFileNotFound, end.path);
+  old_file = HostFile(fd, -1);
+  const int err = Fs().DescriptorStatus(fd, status);
+  return err == 0 ? DosError::kNone : FromErrno(err, DosError::kAccessDenied, end.path);
+}
+
+// The checks an erase makes of an existing regular file (after links), on
+// the file as opened (`old_file`, when it could be).
+DosError Erasable(const std::string& path, const FileStatus& status, const HostFile& old_file) {
   const DosError e = RegularOnly(status, path);
   if (e != DosError::kNone) return e;
   if (!status.owner_writable) return Refused(DosError::kAccessDenied, path, "read-only");
-  if (InUse(path)) return DosError::kSharingViolation;
-  return DosError::kNone;
+  const bool in_use = old_file.is_open() ? InUseOn(old_file.fd(), path) : InUse(path);
+  return in_use ? DosError::kSharingViolation : DosError::kNone;
 }
 
-// Gives the file at `path` the owner, group and permission bits of `like`.
+// Gives the file at `path` the owner, group and permission bits (0777) of
+// `like`. The set-user-ID, set-group-ID and sticky bits are never copied (as
+// GNU sed -i does not): a list or a text file is no program, and a copied
+// set-id bit would make the new bytes, which may be another user's, run with
+// the owner's rights.
 DosError TakeOwnerAndMode(const std::string& path, const FileStatus& like) {
+  const std::uint32_t permissions = like.permissions & 0777;
   const int fd = Fs().Open(path, OpenAccess::kRead, false);
   if (fd < 0) return FromErrno(fd, DosError::kAccessDenied, path);
   FileStatus mine;
@@ -305,8 +298,8 @@ DosError TakeOwnerAndMode(const std::string& path, const FileStatus& like) {
   // is already right is left alone, so that the sync below finds nothing to
   // write for a file already on the disk (a change, even to the same mode,
   // would cost a journal commit).
-  if (e == DosError::kNone && (owner_differs || mine.permissions != like.permissions)) {
-    err = Fs().ChangeMode(fd, like.permissions);
+  if (e == DosError::kNone && (owner_differs || mine.permissions != permissions)) {
+    err = Fs().ChangeMode(fd, permissions);
     if (err != 0) e = FromErrno(err, DosError::kAccessDenied, path);
   }
   if (e == DosError::kNone) {
@@ -326,23 +319,21 @@ DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
   if (access > kAccessReadWrite || sharing > kShareDenyNone) return DosError::kInvalidAccess;
   const HostName host = ResolveDosName(name);
   if (host.status != NameStatus::kFound) return NameError(host);
-  std::string path;
-  const DosError followed = FollowLinks(host.path, path);
+  LinkEnd end;
+  const DosError followed = Follow(host, end);
   if (followed != DosError::kNone) return followed;
-  FileStatus status;
-  const int err = Fs().Stat(path, status);
-  if (err != 0) return FromErrno(err, DosError::kFileNotFound, path);
-  const DosError kind = RegularOnly(status, path);
+  const DosError kind = RegularOnly(end.status, end.path);
   if (kind != DosError::kNone) return kind;
-  if (access != kAccessRead && !status.owner_writable) {
-    return Refused(DosError::kAccessDenied, path, "read-only");
+  if (access != kAccessRead && !end.status.owner_writable) {
+    return Refused(DosError::kAccessDenied, end.path, "read-only");
   }
-  return OpenHandle(path, access, sharing, false, handle);
+  return OpenHandle(end.path, access, sharing, false, handle);
 }
 
 DosError Create(std::string_view name, std::uint16_t& handle, bool sync_directory) {
   handle = kNoHandle;
   const HostName host = ResolveDosName(name);
+  if (host.status == NameStatus::kRefused) return NameError(host);
   if (host.status == NameStatus::kPathMissing || host.status == NameStatus::kEmpty) {
     return Refused(DosError::kPathNotFound, host.path, "a directory on the way is missing");
   }
@@ -502,6 +493,7 @@ DosError Rename(std::string_view old_name, std::string_view new_name) {
         DosError::kAccessDenied, to.path,
         plain ? "the new name exists" : "the new name exists (" + KindText(status.kind) + ")");
   }
+  if (to.status == NameStatus::kRefused) return NameError(to);
   if (to.status != NameStatus::kLeafMissing) {
     return Refused(DosError::kPathNotFound, to.path, "a directory on the way is missing");
   }
@@ -518,13 +510,14 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
   at_rename = false;
   const HostName old_host = ResolveDosName(old_name);
   if (old_host.status != NameStatus::kFound) return NameError(old_host);
-  std::string target;
-  DosError e = FollowLinks(old_host.path, target);
-  if (e == DosError::kNone) e = Erasable(target);
-  if (e != DosError::kNone) return e;
+  LinkEnd end;
+  DosError e = Follow(old_host, end);
+  HostFile old_file;
   FileStatus old_status;
-  const int err = Fs().Stat(target, old_status);
-  if (err != 0) return FromErrno(err, DosError::kFileNotFound, target);
+  if (e == DosError::kNone) e = OpenReplaced(end, old_file, old_status);
+  if (e == DosError::kNone) e = Erasable(end.path, old_status, old_file);
+  if (e != DosError::kNone) return e;
+  const std::string& target = end.path;
 
   at_rename = true;
   const HostName from = ResolveDosName(new_name);
@@ -532,16 +525,56 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
   if (InUse(from.path)) return DosError::kSharingViolation;
   e = TakeOwnerAndMode(from.path, old_status);
   if (e != DosError::kNone) return e;
-  // The old file is held open through the rename, which then only takes its
-  // name; where it cannot be opened the rename frees it, as ever.
-  const int old_fd = Fs().Open(target, OpenAccess::kRead, false);
-  HostFile old_file(old_fd, -1);
+  // The name still holds the file whose owner and mode were taken: a file
+  // put there meanwhile (a link swapped in, another program's rewrite) is
+  // not replaced unseen.
+  FileStatus now;
+  const int looked = Fs().LinkStatus(target, now);
+  if (looked != 0) return FromErrno(looked, DosError::kFileNotFound, target);
+  if (now.device != old_status.device || now.inode != old_status.inode) {
+    return Refused(DosError::kSharingViolation, target, "replaced by another program meanwhile");
+  }
   const int renamed = Fs().RenameReplacing(from.path, target);
   if (renamed != 0) return FromErrno(renamed, DosError::kAccessDenied, from.path);
   dos_state.Replaced = std::move(old_file);  // lets go of the one before
   SyncDirectoryOf(target);
   if (DirectoryOf(from.path) != DirectoryOf(target)) SyncDirectoryOf(from.path);
   return DosError::kNone;
+}
+
+std::string HoldBeside(std::string_view hold_name, std::string_view old_name) {
+  const HostName old_host = ResolveDosName(old_name);
+  if (old_host.status != NameStatus::kFound) return std::string(hold_name);
+  LinkEnd end;
+  NameRefusal refusal;
+  if (!FollowLinks(old_host, end, refusal) || !end.followed || end.error != 0) {
+    return std::string(hold_name);
+  }
+  const std::string directory = DirectoryOf(end.path);
+  if (directory == DirectoryOf(old_host.path)) return std::string(hold_name);
+  // The directory becomes part of a DOS name as it is: one that a DOS name
+  // cannot spell (a backslash in it, a drive's colon) keeps the hold file
+  // beside the link.
+  if (directory.find('\\') != std::string::npos || (directory.size() >= 2 && directory[1] == ':')) {
+    return std::string(hold_name);
+  }
+  const std::size_t separator = hold_name.find_last_of("\\/:");
+  const std::string_view leaf =
+      separator == std::string_view::npos ? hold_name : hold_name.substr(separator + 1);
+  return (directory == "/" ? directory : directory + "/") + std::string(leaf);
+}
+
+DosError MayCreate(std::string_view name) {
+  const HostName host = ResolveDosName(name);
+  if (host.status == NameStatus::kRefused) return NameError(host);
+  if (host.status == NameStatus::kPathMissing || host.status == NameStatus::kEmpty) {
+    return Refused(DosError::kPathNotFound, host.path, "a directory on the way is missing");
+  }
+  const std::string directory = host.directory.empty() ? "." : host.directory;
+  const int err = Fs().CheckWriteAccess(directory);
+  if (err == 0) return DosError::kNone;
+  return Refused(DosErrorFromErrno(-err, DosError::kAccessDenied), directory,
+                 std::string("no file can be made in this directory: ") + std::strerror(-err));
 }
 
 void ReleaseReplaced() { dos_state.Replaced = HostFile(); }

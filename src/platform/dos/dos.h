@@ -30,12 +30,13 @@
 // Erasing, renaming or replacing a file that another open holds fails with 32.
 //
 // Host files. Only regular files are opened: a directory, FIFO, device or
-// socket is 5, and no open waits. A symbolic link is followed only when it
+// socket is 5, and no open waits. A symbolic link, wherever it stands in a
+// name (a directory on the way, or the file itself), is followed only when it
 // gives its owner nothing they do not have already: when it is owned by the
-// effective user or by root, or by the owner of every file it leads to
-// (each link of a chain is judged so); otherwise the file is 5. Creating
-// never follows a link: any entry of the name is removed and a new file is
-// made in its place.
+// effective user or by root, or by the owner of everything it leads to
+// (each link of a chain is judged so; platform/dos/dos_names.h); otherwise
+// the file is 5. Creating never follows a link: any entry of the name is
+// removed and a new file is made in its place.
 #pragma once
 
 #include <cstdint>
@@ -139,14 +140,30 @@ DosError Delete(std::string_view name);
 // 56h. Fails with 5 when new_name exists.
 DosError Rename(std::string_view old_name, std::string_view new_name);
 // Puts the file new_name in the place of the existing file old_name, so
-// that old_name is never missing: first the checks an erase of old_name
-// makes (2 or 3 when it is not there, 5 when it is read-only or not a
-// regular file, 32 while another open holds it), then new_name is given
-// old_name's owner, group and permission bits (a run that may not change
-// the owner keeps the rest), and is renamed over it in one step. A link at
-// old_name that is followed is replaced where it points, so it stays a
-// link. `at_rename` tells whether a failure came after the checks.
+// that old_name is never missing: first the old file is opened (never
+// through a link the rules do not follow) and the checks an erase of
+// old_name makes are made on it (2 or 3 when it is not there, 5 when it is
+// read-only or not a regular file, 32 while another open holds it), then
+// new_name is given the owner, group and permission bits (0777, never a
+// set-id or sticky bit) of the file so opened (a run that may not change
+// the owner keeps the rest), and is renamed over it in one step, provided
+// the name still holds that file (32 when another program put a file there
+// meanwhile). A link at old_name that is followed is replaced where it
+// points, so it stays a link. `at_rename` tells whether a failure came
+// after the checks.
 DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_rename);
+// The name for the hold file `hold_name` that Replace is to put in the place
+// of old_name: hold_name itself, or, when old_name is a symbolic link that
+// is followed into another directory, hold_name's last component in that
+// directory (given by its host path), so that the rename stays in one
+// directory, never crosses file systems, and leaves the link a link (as
+// sed -i --follow-symlinks does).
+std::string HoldBeside(std::string_view hold_name, std::string_view old_name);
+// Whether the file `name` could be made: 3 when a directory on the way is
+// missing, 5 (or what the host says) when its directory takes no new files
+// (a read-only file system, an immutable directory, its permissions). Only
+// looks.
+DosError MayCreate(std::string_view name);
 // Lets go of the file the last Replace put out of its name: the host frees
 // its blocks now, which for a list of millions of lines takes tens of
 // milliseconds. Also done by the next Replace and by a reset.

@@ -18,6 +18,7 @@ enum class DosError : std::uint16_t {
   kInvalidAccess = 12,
   kNotSameDevice = 17,
   kSharingViolation = 32,
+  kSharingBufferExceeded = 36,
   kDiskRead = 100,
   kDiskWrite = 101,
   kFileNotAssigned = 102,

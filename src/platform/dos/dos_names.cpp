@@ -1,6 +1,10 @@
 #include "platform/dos/dos_names.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -32,12 +36,22 @@ std::string SpellingKey(const std::string& directory, std::string_view name) {
   return (directory.empty() ? std::string(".") : directory) + "/" + UpperAscii(name);
 }
 
+// A directory whose listing failed while a name in it was looked for.
+NameRefusal ListingFailed(const std::string& directory, int negative_errno) {
+  return NameRefusal{DosErrorFromErrno(-negative_errno, DosError::kDiskRead),
+                     directory.empty() ? std::string(".") : directory,
+                     std::strerror(-negative_errno), false};
+}
+
 // The host entry of `directory` that `name` stands for, if any. A directory
 // on the way is taken as spelled when it exists so; the last component
 // (`last`) is always chosen among all its spellings, so that every spelling
-// of a name finds the same file.
+// of a name finds the same file. `list_error` is the failure of a listing
+// that left the name unfound, when it says more than that the directory
+// cannot be read or is gone (no descriptor left, a failing disk); 0 otherwise.
 std::optional<std::string> MatchComponent(const std::string& directory, const std::string& name,
-                                          bool last) {
+                                          bool last, int& list_error) {
+  list_error = 0;
   if (name == "." || name == "..") return name;
   FileSystem& fs = CurrentFileSystem();
   FileStatus status;
@@ -47,7 +61,8 @@ std::optional<std::string> MatchComponent(const std::string& directory, const st
     if (*exact == 0) return name;
   }
   std::vector<std::string> entries;
-  if (fs.ListDirectory(directory.empty() ? "." : directory, entries) == 0) {
+  const int listed = fs.ListDirectory(directory.empty() ? "." : directory, entries);
+  if (listed == 0) {
     const std::string wanted = UpperAscii(name);
     std::optional<std::string> best;
     for (const std::string& entry : entries) {
@@ -61,8 +76,108 @@ std::optional<std::string> MatchComponent(const std::string& directory, const st
   // the refusal.
   if (!exact) exact = fs.Stat(Join(directory, name), status);
   if (*exact == 0 || *exact == -EACCES) return name;
+  if (listed != 0 && listed != -EACCES && listed != -ENOENT && listed != -ENOTDIR) {
+    list_error = listed;
+  }
   return std::nullopt;
 }
+
+// Symbolic links followed (in a chain, or within one name) before the name
+// counts as a loop.
+constexpr int kMaxLinks = 40;
+
+// One walk along a host path, every symbolic link met followed and judged.
+class LinkWalk {
+ public:
+  // The component `name` of the directory `base` ("" the current
+  // directory): the entry itself, or, when it is a link, what the link leads
+  // to. `sole_owner` is then the one owner of the links that lead there and
+  // of what they reach, or none when they have more than one. False when a
+  // link is refused (`refusal` says why).
+  bool Step(const std::string& base, const std::string& name, LinkEnd& end,
+            std::optional<std::uint32_t>& sole_owner) {
+    end = LinkEnd{};
+    sole_owner.reset();
+    end.path = Join(base, name);
+    end.error = fs_.LinkStatus(end.path, end.status);
+    if (end.error != 0) return true;
+    if (end.status.kind != FileKind::kSymbolicLink) {
+      sole_owner = end.status.owner;
+      return true;
+    }
+    const std::string link = end.path;
+    const std::uint32_t owner = end.status.owner;
+    if (--links_left_ < 0) return Refuse(DosError::kPathNotFound, link, std::strerror(ELOOP));
+    std::string text;
+    const int read = fs_.ReadLink(link, text);
+    if (read != 0) {
+      return Refuse(DosErrorFromErrno(-read, DosError::kAccessDenied), link, std::strerror(-read));
+    }
+    if (text.empty()) {
+      end.error = -ENOENT;
+      return true;
+    }
+    std::optional<std::uint32_t> onwards;
+    if (!Walk(base, text, end, onwards)) return false;
+    end.followed = true;
+    if (end.error != 0) return true;  // it leads nowhere: there is nothing to follow it to
+    if (owner != me_ && owner != 0 && onwards != owner) {
+      std::string reason = "symbolic link owned by uid ";
+      reason += std::to_string(owner);
+      reason += end.status.is_directory ? ", leading to a directory of uid "
+                                        : ", leading to a file of uid ";
+      reason += std::to_string(end.status.owner);
+      reason += ", not followed";
+      return Refuse(DosError::kAccessDenied, link, reason, /*link_refused=*/true);
+    }
+    if (onwards == owner) sole_owner = owner;
+    return true;
+  }
+
+  // The host path `text` from the directory `base` (an absolute text from
+  // the root), component by component.
+  bool Walk(const std::string& base, std::string_view text, LinkEnd& end,
+            std::optional<std::uint32_t>& sole_owner) {
+    std::string at = !text.empty() && text.front() == '/' ? std::string("/") : base;
+    std::vector<std::string> parts;
+    for (std::size_t from = 0; from < text.size();) {
+      const std::size_t slash = std::min(text.find('/', from), text.size());
+      if (slash > from) parts.emplace_back(text.substr(from, slash - from));
+      from = slash + 1;
+    }
+    if (parts.empty()) {  // the directory itself, reached already
+      end = LinkEnd{};
+      end.path = at.empty() ? "." : at;
+      end.error = fs_.Stat(end.path, end.status);
+      sole_owner = end.status.owner;
+      return true;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (!Step(at, parts[i], end, sole_owner)) return false;
+      if (i + 1 == parts.size()) return true;
+      if (end.error == 0 && !end.status.is_directory) end.error = -ENOTDIR;
+      if (end.error != 0) {  // the way goes on through nothing
+        sole_owner.reset();
+        return true;
+      }
+      at = end.path;
+    }
+    return true;
+  }
+
+  NameRefusal refusal;
+
+ private:
+  bool Refuse(DosError error, const std::string& path, std::string reason,
+              bool link_refused = false) {
+    refusal = NameRefusal{error, path, std::move(reason), link_refused};
+    return false;
+  }
+
+  FileSystem& fs_ = CurrentFileSystem();
+  std::uint32_t me_ = static_cast<std::uint32_t>(::geteuid());
+  int links_left_ = kMaxLinks;
+};
 
 }  // namespace
 
@@ -102,16 +217,33 @@ HostName ResolveDosName(std::string_view dos_name) {
     return out;
   }
 
-  FileSystem& fs = CurrentFileSystem();
+  // Each directory on the way is looked at once, a link among them followed
+  // only when the rule allows it; the path keeps the link's name, which the
+  // host then follows as it was judged.
+  LinkWalk walk;
   bool path_missing = false;
+  const auto refuse = [&out](NameRefusal refusal) {
+    if (out.status != NameStatus::kRefused) out.refusal = std::move(refusal);
+    out.status = NameStatus::kRefused;
+  };
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     std::optional<std::string> match;
-    if (!path_missing) match = MatchComponent(directory, components[i], false);
+    int list_error = 0;
+    if (!path_missing) match = MatchComponent(directory, components[i], false, list_error);
     if (match) {
-      FileStatus status;
-      const int err = fs.Stat(Join(directory, *match), status);
-      if (err == 0 && !status.is_directory) path_missing = true;
+      LinkEnd end;
+      std::optional<std::uint32_t> owner;
+      if (!walk.Step(directory, *match, end, owner)) {
+        refuse(walk.refusal);
+        path_missing = true;
+      } else if (end.error == -ENOENT || end.error == -ENOTDIR ||
+                 (end.error == 0 && !end.status.is_directory)) {
+        path_missing = true;
+      }
+      // Another failure of the look (a directory without search permission)
+      // leaves the name as spelled, and the operation on it reports it.
     } else {
+      if (list_error != 0) refuse(ListingFailed(directory, list_error));
       path_missing = true;
     }
     directory = Join(directory, match.value_or(components[i]));
@@ -119,10 +251,11 @@ HostName ResolveDosName(std::string_view dos_name) {
 
   const std::string& last = components.back();
   out.directory = directory;
+  int list_error = 0;
   if (path_missing) {
     out.leaf = last;
-    out.status = NameStatus::kPathMissing;
-  } else if (std::optional<std::string> match = MatchComponent(directory, last, true)) {
+    if (out.status != NameStatus::kRefused) out.status = NameStatus::kPathMissing;
+  } else if (std::optional<std::string> match = MatchComponent(directory, last, true, list_error)) {
     out.leaf = *match;
     out.status = NameStatus::kFound;
     RememberSpelling(out);
@@ -130,9 +263,19 @@ HostName ResolveDosName(std::string_view dos_name) {
     const auto seen = dos_names_state.Spellings.find(SpellingKey(directory, last));
     out.leaf = seen != dos_names_state.Spellings.end() ? seen->second : last;
     out.status = NameStatus::kLeafMissing;
+    if (list_error != 0) refuse(ListingFailed(directory, list_error));
   }
   out.path = Join(directory, out.leaf);
   return out;
+}
+
+bool FollowLinks(const HostName& name, LinkEnd& end, NameRefusal& refusal) {
+  LinkWalk walk;
+  std::optional<std::uint32_t> owner;
+  const bool followed = name.leaf.empty() ? walk.Walk(name.directory, "", end, owner)
+                                          : walk.Step(name.directory, name.leaf, end, owner);
+  if (!followed) refusal = walk.refusal;
+  return followed;
 }
 
 void RememberSpelling(const HostName& name) {

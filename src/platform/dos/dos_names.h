@@ -13,11 +13,24 @@
 // seen earlier in the run in the same directory (so that a list erased and
 // written anew under another case keeps the host's own spelling), and is
 // otherwise created as the program spells it.
+//
+// Symbolic links. A link is followed only when it gives its owner nothing
+// they do not have already: when it is owned by the effective user or by
+// root, or by the owner of everything it leads to (each link of a chain, and
+// the file or directory at its end). The rule holds for every link met while
+// a name becomes a host path: a directory on the way, a directory inside a
+// link's own text, and the file at the end (which the DOS services follow,
+// FollowLinks). Each component is looked at once, so the cost grows with the
+// length of the path and of the links' texts, never with their square.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+
+#include "platform/dos/dos_error.h"
+#include "platform/dos/file_system.h"
 
 namespace vedadudu {
 
@@ -33,6 +46,16 @@ enum class NameStatus {
   kLeafMissing,  // the directories exist, the last component does not
   kPathMissing,  // a directory on the way is missing or is not a directory
   kEmpty,        // the name is empty or names no component
+  kRefused,      // a link on the way may not be followed, or the way cannot be read: see refusal
+};
+
+// Why a name, or a link, is not followed.
+struct NameRefusal {
+  DosError error = DosError::kNone;  // kNone: not refused
+  std::string path;                  // the host path of the link (or directory) concerned
+  std::string reason;
+  // A link that the rule does not follow (rather than a failing call).
+  bool link_refused = false;
 };
 
 struct HostName {
@@ -40,11 +63,26 @@ struct HostName {
   NameStatus status = NameStatus::kEmpty;
   std::string directory;  // the host directory holding the last component
   std::string leaf;       // the last component as the host (or the program) spells it
+  NameRefusal refusal;    // status kRefused: why
 };
 
 // Resolves a DOS name against the host's directories. Records the host
 // spelling of an existing last component.
 HostName ResolveDosName(std::string_view dos_name);
+
+// What a name's last component leads to, its symbolic links followed.
+struct LinkEnd {
+  std::string path;  // the host path of the file or directory reached
+  int error = 0;     // 0: it is there and `status` is its own; else -errno of the look at it
+  FileStatus status;
+  bool followed = false;  // a link was followed to reach it
+};
+
+// Follows the last component of `name` (status kFound) through its links,
+// each judged by the rule above. A link that is refused, or links that go
+// round, give false and `refusal`; a link that leads nowhere gives true and
+// an `end` with an error.
+bool FollowLinks(const HostName& name, LinkEnd& end, NameRefusal& refusal);
 
 // Records the spelling under which a file now exists (after a create or a
 // rename), so that a later name of another case finds it as well.

@@ -324,6 +324,10 @@ void FileSystem::ListDirectoriesDown(const std::string& top, const std::vector<s
   }
 }
 
+int FileSystem::CheckWriteAccess(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : Failed();
+}
+
 int FileSystem::RealPath(const std::string& path, std::string& resolved) {
   char buffer[PATH_MAX];
   if (realpath(path.c_str(), buffer) == nullptr) return Failed();

@@ -108,6 +108,12 @@ class FileSystem {
   // The absolute path with every symbolic link, "." and ".." resolved.
   // Wrappers that do not override it see the host's answer.
   virtual int RealPath(const std::string& path, std::string& resolved);
+  // Whether the effective user may make and remove entries in the directory
+  // `path` (faccessat, W_OK | X_OK, AT_EACCESS: the permission bits, a
+  // read-only file system and an immutable directory all count): 0 or
+  // -errno. Nothing is made. Wrappers that do not override it see the
+  // host's answer.
+  virtual int CheckWriteAccess(const std::string& path);
 };
 
 // The host's own file system.

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/dos/faulty_file_system.h"
@@ -85,6 +87,94 @@ TEST_F(DosTest, ErrorNumbers) {
   EXPECT_EQ(dos::Close(h), DosError::kNone);
   EXPECT_EQ(ReadFile(dir.path() / "ro.txt"), "x");
   EXPECT_EQ(ReadFile(dir.path() / "b.txt"), "x");
+}
+
+// The one table from errno to DOS error, for every errno the file calls can
+// give; those without a DOS meaning of their own take the caller's fallback.
+TEST(DosErrorTest, EveryErrnoOfTheFileCallsHasItsNumber) {
+  struct Case {
+    int err;
+    DosError expected;
+  };
+  constexpr DosError kFallback = DosError::kDiskRead;
+  const Case cases[] = {
+      {0, DosError::kNone},
+      {ENOENT, DosError::kFileNotFound},
+      {ENOTDIR, DosError::kPathNotFound},
+      {ENAMETOOLONG, DosError::kPathNotFound},
+      {ELOOP, DosError::kPathNotFound},
+      {EMFILE, DosError::kTooManyOpenFiles},
+      {ENFILE, DosError::kTooManyOpenFiles},
+      {EACCES, DosError::kAccessDenied},
+      {EPERM, DosError::kAccessDenied},
+      {EISDIR, DosError::kAccessDenied},
+      {EROFS, DosError::kAccessDenied},
+      {EEXIST, DosError::kAccessDenied},
+      {ENOTEMPTY, DosError::kAccessDenied},
+      {ETXTBSY, DosError::kAccessDenied},
+      {EMLINK, DosError::kAccessDenied},
+      {ENXIO, DosError::kAccessDenied},
+      {ENODEV, DosError::kAccessDenied},
+      {ENOSYS, DosError::kInvalidFunction},
+      {EOPNOTSUPP, DosError::kInvalidFunction},
+      {EAGAIN, DosError::kSharingViolation},
+      {EBUSY, DosError::kSharingViolation},
+      {ENOLCK, DosError::kSharingBufferExceeded},
+      {EBADF, DosError::kInvalidHandle},
+      {EXDEV, DosError::kNotSameDevice},
+      {ENOSPC, DosError::kDiskWrite},
+      {EDQUOT, DosError::kDiskWrite},
+      {EFBIG, DosError::kDiskWrite},
+      {ENOMEM, DosError::kOutOfMemory},
+      {EIO, kFallback},
+      {EINVAL, kFallback},
+      {EOVERFLOW, kFallback},
+      {ESPIPE, kFallback},
+      {EPIPE, kFallback},
+      {EFAULT, kFallback},
+      {EINTR, kFallback},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strerrorname_np(c.err) == nullptr ? "0" : strerrorname_np(c.err));
+    EXPECT_EQ(DosErrorFromErrno(c.err, kFallback), c.expected);
+  }
+}
+
+// No descriptor left is DOS's "too many open files" wherever the host says
+// so: in the listing that finds a name's spelling (before, a missing path),
+// in the open of the file, and in the open of its sharing markers.
+TEST_F(DosTest, NoDescriptorLeftIsTooManyOpenFiles) {
+  std::filesystem::create_directory(dir.path() / "lord");
+  WriteFile(dir.path() / "lord" / "3rdparty.dat", "x");
+  test::FaultyFileSystem faulty;
+  file_system_state.Host = &faulty;
+  struct Case {
+    const char* name;
+    test::FsOp op;
+    int index;
+    std::string failed;  // the host path the failure names
+  };
+  const std::string lord = dir.prefix() + "lord";
+  const Case cases[] = {
+      {"LORD\\3rdparty.dat", test::FsOp::kListDirectory, 0, dir.path().string()},
+      {"lord\\3RDPARTY.DAT", test::FsOp::kListDirectory, 0, lord},
+      {"lord\\3rdparty.dat", test::FsOp::kOpen, 0, lord + "/3rdparty.dat"},
+      {"lord\\3rdparty.dat", test::FsOp::kOpen, 1, lord + "/3rdparty.dat"},
+  };
+  for (const int err : {EMFILE, ENFILE}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + test::FsOpName(c.op).data() + " " +
+                   std::to_string(c.index) + " " + strerrorname_np(err));
+      dos::ClearHostFailure();
+      faulty.FailOnce(c.op, faulty.calls(c.op) + c.index, err);
+      std::uint16_t h = dos::kNoHandle;
+      EXPECT_EQ(dos::Open(Name(c.name), dos::kAccessRead, h), DosError::kTooManyOpenFiles);
+      EXPECT_TRUE(faulty.fault_fired());
+      EXPECT_EQ(h, dos::kNoHandle);
+      EXPECT_EQ(dos::LastHostFailure().path, c.failed);
+    }
+  }
+  file_system_state.Host = nullptr;
 }
 
 TEST_F(DosTest, CreateEmptiesAndRenameMoves) {

@@ -168,6 +168,100 @@ TEST_F(HostFilesTest, AReplacedFileKeepsItsOwnerGroupAndMode) {
   EXPECT_EQ(ReadFile(Path("bar.txt")), "new");
 }
 
+// A user who may write the directory swaps the name, back and forth, with a
+// link of theirs to a set-uid program of root's (renameat2 RENAME_EXCHANGE)
+// while root replaces the file: the new file takes the owner and mode of the
+// file at the name, never the program's, and the name holds the old file or
+// the new one, whichever way each replace went.
+TEST_F(HostFilesTest, ASwapOfTheNameForALinkHandsOutNoPrivilege) {
+  if (!Root()) GTEST_SKIP() << "needs root to own the set-uid program and plant the user's link";
+  fs::create_directory(Path("bin"));
+  const fs::path program = Path("bin/program");
+  WriteFile(program, "root's program");
+  ASSERT_EQ(chmod(program.c_str(), 04755), 0);
+  const std::string list = Path("3RDPARTY.DAT").string();
+  const std::string swap = Path("swap").string();
+  constexpr int kRuns = 100;
+  int set_id_runs = 0;  // runs that left a set-id file
+  int wrong_owner = 0;  // runs that left the new list not the user's, or not 0664
+  int strange = 0;      // runs that left at the name a file neither old nor new
+  int replaced = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string old_bytes = "old " + std::to_string(run);
+    const std::string new_bytes = "new " + std::to_string(run);
+    fs::remove(list);
+    fs::remove(swap);
+    WriteFile(list, old_bytes);
+    ASSERT_EQ(chown(list.c_str(), kOtherUser, kOtherGroup), 0);
+    ASSERT_EQ(chmod(list.c_str(), 0664), 0);
+    fs::create_symlink(program, swap);
+    ASSERT_EQ(lchown(swap.c_str(), kOtherUser, kOtherGroup), 0);
+    WriteFile(Path("3RDPARTY.HOL"), new_bytes);
+    std::atomic<bool> stop = false;
+    std::atomic<int> swaps = 0;
+    std::thread swapper([&] {
+      while (!stop) {
+        if (renameat2(AT_FDCWD, list.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0) {
+          ++swaps;
+        }
+      }
+    });
+    while (swaps == 0) std::this_thread::yield();
+    dos::ClearHostFailure();
+    if (Replace("3RDPARTY.HOL", "3RDPARTY.DAT") == DosError::kNone) ++replaced;
+    stop = true;
+    swapper.join();
+    if (StatOf(list).link) {
+      ASSERT_EQ(renameat2(AT_FDCWD, list.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE), 0);
+    }
+    bool set_id = false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+      const Stat st = StatOf(entry.path());
+      if (!st.link && (st.mode & 06000) != 0) set_id = true;
+    }
+    const std::string at_name = ReadFile(list);
+    const Stat listed = StatOf(list);
+    if (set_id) ++set_id_runs;
+    if (at_name == new_bytes && (listed.owner != kOtherUser || listed.mode != 0664)) ++wrong_owner;
+    if (at_name != old_bytes && at_name != new_bytes) ++strange;
+    ASSERT_EQ(ReadFile(program), "root's program");
+    ASSERT_EQ(StatOf(program).mode, 04755U);
+    fs::remove(Path("3RDPARTY.HOL"));
+  }
+  RecordProperty("set_id_runs", set_id_runs);
+  RecordProperty("replaced", replaced);
+  EXPECT_EQ(set_id_runs, 0) << "of " << kRuns << " runs, " << replaced << " replaced";
+  EXPECT_EQ(wrong_owner, 0);
+  EXPECT_EQ(strange, 0);
+}
+
+// Only the permission bits are copied: a set-id or sticky bit of the old
+// file (a group member's list of mode 4755) never reaches the new one.
+TEST_F(HostFilesTest, SetIdAndStickyBitsAreNeverCopied) {
+  struct Case {
+    mode_t old_mode;
+    mode_t new_mode;
+  };
+  const Case cases[] = {{04755, 0755}, {02775, 0775}, {06750, 0750}, {01777, 0777}, {0640, 0640}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old_mode);
+    WriteFile(Path("3RDPARTY.DAT"), "old");
+    if (Root()) {
+      ASSERT_EQ(chown(Path("3RDPARTY.DAT").c_str(), kOtherUser, kOtherGroup), 0);
+    }
+    ASSERT_EQ(chmod(Path("3RDPARTY.DAT").c_str(), c.old_mode), 0);
+    ASSERT_EQ(StatOf(Path("3RDPARTY.DAT")).mode, c.old_mode);
+    WriteFile(Path("3RDPARTY.HOL"), "new");
+    ASSERT_EQ(Replace("3RDPARTY.HOL", "3RDPARTY.DAT"), DosError::kNone);
+    const Stat list = StatOf(Path("3RDPARTY.DAT"));
+    EXPECT_EQ(list.mode, c.new_mode);
+    if (Root()) {
+      EXPECT_EQ(list.owner, kOtherUser);
+    }
+    EXPECT_EQ(ReadFile(Path("3RDPARTY.DAT")), "new");
+  }
+}
+
 // A run that may not give a file away keeps the mode and goes on.
 TEST_F(HostFilesTest, AnOwnerThatCannotBeSetLeavesTheModeKept) {
   test::FaultyFileSystem faulty;
@@ -268,6 +362,97 @@ TEST_F(HostFilesTest, LinksAreFollowedOnlyWhenTheirOwnerIsTrusted) {
   WriteFile(Path("new.hol"), "new");
   EXPECT_EQ(Replace("new.hol", "by-bbs-to-root"), DosError::kAccessDenied);
   EXPECT_EQ(ReadFile(Path("elsewhere/root.dat")), "root's");
+}
+
+// The rule holds for every link on the way, not only the last: a directory
+// link of the BBS user's into root's directory is refused, so is a link
+// whose own text goes through it, and a directory link that leads nowhere
+// leaves the path missing.
+TEST_F(HostFilesTest, EveryLinkOnTheWayIsJudged) {
+  if (!Root()) GTEST_SKIP() << "needs root to plant links of another user";
+  fs::create_directory(Path("roots"));
+  WriteFile(Path("roots/f"), "root's");
+  fs::create_directory(Path("bbs"));
+  WriteFile(Path("bbs/g"), "the bbs user's");
+  ASSERT_EQ(chown(Path("bbs").c_str(), kOtherUser, kOtherGroup), 0);
+  ASSERT_EQ(chown(Path("bbs/g").c_str(), kOtherUser, kOtherGroup), 0);
+  struct Link {
+    const char* name;
+    const char* text;
+    uid_t owner;
+  };
+  for (const Link& link : {Link{"bbs-to-roots", "roots", kOtherUser},
+                           Link{"bbs-to-bbs", "bbs", kOtherUser}, Link{"root-to-roots", "roots", 0},
+                           Link{"through", "bbs-to-roots/f", 0}, Link{"nowhere", "none", 0}}) {
+    fs::create_symlink(link.text, Path(link.name));
+    ASSERT_EQ(lchown(Path(link.name).c_str(), link.owner, link.owner), 0);
+  }
+  const std::string refused_link =
+      Path("bbs-to-roots").string() +
+      ": symbolic link owned by uid 65534, leading to a directory of uid 0, not followed";
+  struct Case {
+    const char* name;
+    DosError expected;
+    std::string failure;  // the host's side: PATH: REASON
+  };
+  const Case cases[] = {
+      {"bbs-to-roots/f", DosError::kAccessDenied, refused_link},
+      {"BBS-TO-ROOTS\\F", DosError::kAccessDenied, refused_link},
+      {"bbs-to-bbs/g", DosError::kNone, ""},
+      {"root-to-roots/f", DosError::kNone, ""},
+      {"through", DosError::kAccessDenied, refused_link},
+      {"nowhere/f", DosError::kPathNotFound,
+       Path("nowhere/f").string() + ": a directory on the way is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dos::ClearHostFailure();
+    std::uint16_t h = dos::kNoHandle;
+    EXPECT_EQ(dos::Open(Name(c.name), dos::kAccessRead, h), c.expected);
+    if (h != dos::kNoHandle) dos::Close(h);
+    const dos::HostFailure& failure = dos::LastHostFailure();
+    EXPECT_EQ(failure.path.empty() ? "" : failure.path + ": " + failure.reason, c.failure);
+    EXPECT_EQ(failure.file_refused, c.expected == DosError::kAccessDenied);
+  }
+  // Nothing is made or replaced behind a refused link either.
+  std::uint16_t h = dos::kNoHandle;
+  EXPECT_EQ(dos::Create(Name("bbs-to-roots/new"), h), DosError::kAccessDenied);
+  WriteFile(Path("new.hol"), "new");
+  EXPECT_EQ(Replace("new.hol", "bbs-to-roots/f"), DosError::kAccessDenied);
+  EXPECT_EQ(ReadFile(Path("roots/f")), "root's");
+  EXPECT_FALSE(fs::exists(Path("roots/new")));
+}
+
+// Each component of a name, and of each link's text, is looked at once: a
+// name through twice as many directory links costs twice as many calls.
+TEST_F(HostFilesTest, ResolvingANameIsLinearInItsDepth) {
+  test::FaultyFileSystem faulty;
+  const auto calls_for_depth = [&](int depth) {
+    const fs::path base = Path("depth" + std::to_string(depth));
+    fs::path real = base;
+    std::string name = base.string();
+    for (int level = 0; level < depth; ++level) {
+      fs::create_directories(real / "d");
+      fs::create_symlink("d", real / "l");
+      real /= "d";
+      name += "/L";  // through the link, in another case
+    }
+    WriteFile(real / "file", "x");
+    file_system_state.Host = &faulty;
+    int before = 0;
+    for (std::size_t k = 0; k < test::kFsOpCount; ++k) before += faulty.calls(test::FsOp(k));
+    std::uint16_t h = dos::kNoHandle;
+    EXPECT_EQ(dos::Open(name + "/FILE", dos::kAccessRead, h), DosError::kNone);
+    int after = 0;
+    for (std::size_t k = 0; k < test::kFsOpCount; ++k) after += faulty.calls(test::FsOp(k));
+    dos::Close(h);
+    file_system_state.Host = nullptr;
+    return after - before;
+  };
+  const int eight = calls_for_depth(8);
+  const int sixteen = calls_for_depth(16);
+  const int thirty_two = calls_for_depth(32);
+  EXPECT_EQ(thirty_two - sixteen, 2 * (sixteen - eight));
 }
 
 // An append to a file beyond 4 GiB lands at its end, not at its size
