@@ -115,6 +115,7 @@ class OneFileSystem final : public FileSystem {
     found = FoundLock{};
     return -ENOLCK;
   }
+  int LockDirectory(const std::string& /*path*/) override { return -ENOLCK; }
 
  private:
   static constexpr int kFirstFd = 3;

@@ -83,10 +83,15 @@ const Text& ListedLead::For(std::int16_t number) {
   return text_;
 }
 
-bool ScanForEntry() {
+namespace {
+
+// The install's scan of the list; the entries are listed when `show`. True
+// when the add-on's entry is there. Notes which file it read.
+bool ScanList(bool show) {
   TextRec list;
   TextAssign(list, FileIn(installer.LordDir, "3RDPARTY.DAT"));
   TextReset(list);
+  addon_list.ScannedList = TextOpenFileId(list);
   std::int16_t entry_number = 0;
   bool already_installed = false;
   const Text title = UpperText(kAddonTitle);
@@ -102,8 +107,10 @@ bool ScanForEntry() {
       const bool addon_command = IsAddonCommand(command, own_entry);
       const Text list_line = TextReadLn(list);  // the entry's menu text
       ++entry_number;
-      ShowListedLine(lead, entry_number, list_line);
-      listing.Tick();
+      if (show) {
+        ShowListedLine(lead, entry_number, list_line);
+        listing.Tick();
+      }
       if (addon_command || ContainsUpper(list_line, title.view())) {
         already_installed = true;
         break;
@@ -114,26 +121,83 @@ bool ScanForEntry() {
   return already_installed;
 }
 
-void AppendEntry() {
+// Whether the list at the name holds the entry AppendEntry writes: its
+// command line, then its menu text.
+bool ListHoldsEntry() {
+  TextRec list;
+  TextAssign(list, FileIn(installer.LordDir, "3RDPARTY.DAT"));
+  TextReset(list);
+  bool held = false;
+  bool command_line = false;  // the line before was the entry's command line
+  while (!held && !TextEof(list)) {
+    const Text line = TextReadLn(list);
+    held = command_line && line == addon_list.EntryMenuText;
+    command_line = line == addon_list.EntryCommand;
+  }
+  TextClose(list);
+  return held;
+}
+
+// How often AppendEntry follows a list that another program keeps putting
+// in place of the one it has open before it writes where it is.
+constexpr int kReplacedListTries = 8;
+
+}  // namespace
+
+bool ScanForEntry() { return ScanList(/*show=*/true); }
+
+bool AppendEntry() {
   TextRec list;
   TextAssign(list, FileIn(installer.LordDir, "3rdparty.dat"));
-  // Where the lines go is found when they are written, after the pauses, so
-  // that an entry another program appended meanwhile stays: at the first
-  // Ctrl-Z, where the host's reader sees the list end, or at the end; a
-  // list saved without a final line end gets one first, so the add-on's
-  // command line never continues the host's last line.
-  TextAppendWhenWritten(list);
+  // Beside the list itself, where a link of the name leads, should the
+  // append have to rewrite it around an early Ctrl-Z.
+  const std::string hold_name =
+      dos::HoldBeside(FileIn(installer.LordDir, "3RDPARTY.HOL"), list.name);
+  // The lines go into the file in one write when it is closed, at the end it
+  // has then, so that an entry another program appended meanwhile stays: at
+  // the first Ctrl-Z, where the host's reader sees the list end (anything
+  // behind it is kept behind the entry), or at the end; a list saved
+  // without a final line end gets one first, so the add-on's command line
+  // never continues the host's last line.
+  TextAppendWhenWritten(list, hold_name);
   WriteCodesLn("  `0Appending Line 1: `%" + addon_list.EntryCommand);
   WaitHundredths(kAppendPause);
   WriteCodesLn("  `0Appending Line 2: `%" + addon_list.EntryMenuText);
   // Both lines go into the file after the pause between them: a signal is
   // acted on in a pause, and one acted on there must not leave the command
-  // line without its menu text (a long command line fills the buffer, and
-  // so reaches the file, before the menu text is written).
-  TextWriteLn(list, addon_list.EntryCommand);
-  TextWriteLn(list, addon_list.EntryMenuText);
-  TextClose(list);
-  WaitHundredths(kAppendPause);
+  // line without its menu text.
+  for (int tries = 1;; ++tries) {
+    // They go into the file that has the list's name as they are written,
+    // and only when that file was scanned and found without the add-on: a
+    // list another program has put in the name's place meanwhile (sed -i,
+    // an editor) is scanned, and opened, again. One replaced over and over
+    // gets the entry where it is open.
+    const bool settled = tries > kReplacedListTries;
+    const dos::FileId at_name = TextNameFileId(list);
+    if (!settled && at_name != addon_list.ScannedList) {
+      if (ScanList(/*show=*/false)) {
+        TextClose(list);  // nothing written to it
+        return false;
+      }
+      continue;
+    }
+    if (!settled && at_name != TextOpenFileId(list)) {
+      TextAppendWhenWritten(list, hold_name);  // the file that has the name now
+      continue;
+    }
+    TextWriteLn(list, addon_list.EntryCommand);
+    TextWriteLn(list, addon_list.EntryMenuText);
+    const dos::FileId written = TextOpenFileId(list);
+    TextClose(list);
+    WaitHundredths(kAppendPause);
+    // A list put in the name's place while the entry was written may be a
+    // copy made before it. Looked at after the pause, by when such a copy
+    // has long been put in place: the entry is looked for in the list there,
+    // and written again when it is missing.
+    if (settled || TextNameFileId(list) == written || ListHoldsEntry()) break;
+    TextAppendWhenWritten(list, hold_name);
+  }
+  return true;
 }
 
 bool RewriteWithoutEntry() {

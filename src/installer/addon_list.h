@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/dos/dos.h"
 #include "platform/text.h"
 
 namespace vedadudu {
@@ -18,6 +19,9 @@ inline constexpr std::string_view kEntryProgram = "HOOPALAY.EXE *";
 struct AddonListState {
   Text EntryCommand;
   Text EntryMenuText;
+  // The file the last scan read (ScanForEntry, or AppendEntry's own look
+  // at a list put in its place meanwhile).
+  dos::FileId ScannedList;
 };
 extern AddonListState addon_list;
 
@@ -41,8 +45,11 @@ class ListedLead {
 // what the install and status find listed is what the uninstall removes.
 bool ScanForEntry();
 
-// Appends EntryCommand and EntryMenuText, echoing each.
-void AppendEntry();
+// Appends EntryCommand and EntryMenuText, echoing each, to the file that
+// has the list's name when they are written. False when that is a list
+// another program put in place of the one scanned and it names the add-on
+// already: nothing was appended.
+bool AppendEntry();
 
 // Rewrites the list through 3RDPARTY.HOL without the entries (command line
 // and menu text) whose command line starts HOOPALAY.EXE or is, in any case,

@@ -33,7 +33,10 @@ void AppendNews() {
   if (!FileExists(news_path)) return;
   TextRec news;
   TextAssign(news, news_path);
-  TextAppendOnNewLine(news);
+  // The seven lines go in one write at the close, at the end the file has
+  // then, so that a line a LORD node appends meanwhile stays; as in the list,
+  // at the first Ctrl-Z, where LORD stops reading, anything behind it kept.
+  TextAppendWhenWritten(news, dos::HoldBeside(FileIn(installer.LordDir, "LOGNOW.HOL"), news_path));
   for (const char* line : kNewsLines) TextWriteLn(news, line);
   TextClose(news);
 }

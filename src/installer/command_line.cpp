@@ -243,6 +243,8 @@ std::string HelpText() {
       {std::to_string(kExitRefused),
        "install: the program's directory has a control character in its name,\n"
        "       which would break the entry apart; nothing was written"},
+      {std::to_string(kExitBusy),
+       "install, uninstall: another copy is working on DIR; nothing was changed"},
       {std::to_string(kExitUsage), "a usage error; nothing was touched"},
       {"N",
        "an I/O error stopped it: the DOS error number (2 file not found,\n"

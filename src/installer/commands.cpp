@@ -79,6 +79,8 @@ Outcome Install(const Answers& answers) {
   switch (RunInstall()) {
     case InstallEnd::kRefused:
       return {kExitRefused, ""};  // the flow has noted why
+    case InstallEnd::kBusy:
+      return {kExitBusy, ""};  // noted by the flow, naming the directory
     case InstallEnd::kNoList:
       return {kExitNoList, "no 3RDPARTY.DAT in " + answers.Directory()};
     case InstallEnd::kAlreadyInstalled:
@@ -95,6 +97,8 @@ Outcome Uninstall(const Answers& answers) {
     case UninstallEnd::kNotInstalled:
       return {kExitNotInstalled,
               "no entry of Zorbo Plum's Hoopalay in " + answers.Directory() + "3RDPARTY.DAT"};
+    case UninstallEnd::kBusy:
+      return {kExitBusy, ""};  // noted by the flow, naming the directory
     case UninstallEnd::kFilesKept:
       break;
   }

@@ -8,6 +8,7 @@
 #include "input/line_editor.h"
 #include "installer/command_line.h"
 #include "installer/installer_state.h"
+#include "installer/lord_dir_lock.h"
 #include "installer/menu.h"
 #include "output/writer.h"
 #include "platform/console/screen.h"
@@ -101,16 +102,18 @@ void SaveLordDir() {
   PutInPlaceOf(config, ConfigPath());
 }
 
-void LocateHostDir() {
+bool LocateHostDir(dos::DirectoryLock& lock) {
   LoadLordDir();
   while (!AskHostDir("  `0Please specify which directory LORD.EXE is in.", "LORD.EXE")) {
     WriteCodesLn("`bBAD`2!");
     BlankLine();
     WriteCodesLn("  `0Er, sorry.  LORD.EXE isn't in there.  Try again please.");
   }
+  if (!HoldLordDir(lock)) return false;
   SaveLordDir();
   WriteCodesLn("`%VERIFIED`2!");
   BlankLine();
+  return true;
 }
 
 bool LocateListDir() {

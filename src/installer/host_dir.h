@@ -2,6 +2,7 @@
 // VEDADUDU.CFG, and the operator's answer at the directory prompt.
 #pragma once
 
+#include "platform/dos/directory_lock.h"
 #include "platform/text.h"
 
 namespace vedadudu {
@@ -20,9 +21,10 @@ void LoadLordDir();
 // Writes LordDir to VEDADUDU.CFG.
 void SaveLordDir();
 
-// The install flow's search: returns once LORD.EXE is found, VEDADUDU.CFG
-// written first.
-void LocateHostDir();
+// The install flow's search: returns true once LORD.EXE is found and the
+// directory is held in `lock` (lord_dir_lock.h), VEDADUDU.CFG written first;
+// false, with nothing written, when another copy is working on it.
+bool LocateHostDir(dos::DirectoryLock& lock);
 
 // The uninstall flow's search for 3RDPARTY.DAT; asks once and never writes
 // VEDADUDU.CFG. False: the flow goes back to the menu.

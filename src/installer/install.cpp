@@ -91,7 +91,9 @@ InstallEnd RunInstall() {
   ConGoto(1, 10);
   if (RefuseControlsInProgramDir()) return InstallEnd::kRefused;
   if (RefuseTooLongForTheEntry()) return InstallEnd::kRefused;
-  LocateHostDir();
+  // Held to the flow's end, however it ends.
+  dos::DirectoryLock lord_dir_lock;
+  if (!LocateHostDir(lord_dir_lock)) return InstallEnd::kBusy;
   WriteCodes("  `0Examining 3RDPARTY.DAT file.");
   DotPause();
   DotPause();
@@ -129,7 +131,14 @@ InstallEnd RunInstall() {
     return InstallEnd::kNoList;
   }
   BlankLine();
-  AppendEntry();
+  if (!AppendEntry()) {
+    // The list was replaced meanwhile by one that names the add-on.
+    BlankLine();
+    ShowReport("  `%WOAH BABY!`2",
+               "  Zorbo Plum's Hoopalay appears to already be installed.  Please",
+               "  uninstall before using this option.");
+    return InstallEnd::kAlreadyInstalled;
+  }
   BlankLine();
   WriteCodesLn("  `2May I announce that it is here in the Daily Happenings and such?");
   WriteCodes("  `0Choice [`%Y`0] `2: `%");

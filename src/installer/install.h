@@ -6,8 +6,8 @@ namespace vedadudu {
 // entry to 3RDPARTY.DAT, offer the announcement, and end the program; every
 // failure is reported and leads back to the menu.
 // The ends that lead back; kRefused: the program's directory cannot be named
-// in an entry.
-enum class InstallEnd { kRefused, kNoList, kAlreadyInstalled };
+// in an entry; kBusy: another copy is working on the LORD directory.
+enum class InstallEnd { kRefused, kNoList, kAlreadyInstalled, kBusy };
 InstallEnd RunInstall();
 
 }  // namespace vedadudu

@@ -7,6 +7,7 @@
 #include "installer/addon_list.h"
 #include "installer/host_dir.h"
 #include "installer/installer_state.h"
+#include "installer/lord_dir_lock.h"
 #include "installer/menu.h"
 #include "output/writer.h"
 #include "platform/console/console.h"
@@ -44,6 +45,9 @@ UninstallEnd RunUninstall() {
   const KeptListings listings;  // each directory is listed once for the flow
   ConGoto(1, 10);
   if (!LocateListDir()) return UninstallEnd::kNoList;
+  // Held to the flow's end, the auto deletion included, however it ends.
+  dos::DirectoryLock lord_dir_lock;
+  if (!HoldLordDir(lord_dir_lock)) return UninstallEnd::kBusy;
   WriteCodes("  `0Examining 3RDPARTY.DAT file.");
   DotPause();
   DotPause();

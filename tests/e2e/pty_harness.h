@@ -188,6 +188,9 @@ class PtyProgram {
   // Waits for the end, reading all output first.
   ExitStatus WaitForExit(milliseconds timeout = kDefaultTimeout);
   [[nodiscard]] bool Running() const { return !status_.has_value(); }
+  // Whether the program's side of the terminal is closed (it has ended, or
+  // closed it): nothing more will arrive.
+  [[nodiscard]] bool OutputEnded() const { return output_closed_; }
   // The program's process, for sending it signals.
   [[nodiscard]] pid_t Pid() const { return program_pid_; }
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "installer_test_support.h"
 #include "support/text_utils.h"
@@ -131,7 +133,8 @@ TEST_F(AddonListTest, AppendGoesWhereTheListEndsWhenItIsWritten) {
   addon_list.EntryCommand = "H.EXE";
   addon_list.EntryMenuText = "M";
   const std::string ours = Dos({"H.EXE", "M"});
-  const std::string early_end = Dos({"; c"}) + "\x1a" + std::string(300, 'j');
+  const std::string hidden = "\x1a" + std::string(300, 'j');
+  const std::string early_end = Dos({"; c"}) + hidden;
   struct Case {
     const char* name;
     std::string before;
@@ -144,7 +147,8 @@ TEST_F(AddonListTest, AppendGoesWhereTheListEndsWhenItIsWritten) {
       // The other program's entry lacks a final line end, like its half line.
       {"an unended line appended in the pause is ended first", Dos({"; c"}), "OTHER.EXE",
        Dos({"; c", "OTHER.EXE"}) + ours},
-      {"at the first Ctrl-Z, far from the end", early_end, "", Dos({"; c"}) + ours},
+      {"at the first Ctrl-Z, far from the end, all behind it kept", early_end, "",
+       Dos({"; c"}) + ours + hidden},
   };
   for (const auto& c : cases) {
     MakeLord(c.before);
@@ -156,20 +160,87 @@ TEST_F(AddonListTest, AppendGoesWhereTheListEndsWhenItIsWritten) {
   clock_state.Source = &clock;
 }
 
+// A clock on whose chosen pauses something happens: another program at
+// work on the list while the install waits.
+class ActingClock final : public Clock {
+ public:
+  explicit ActingClock(std::map<int, std::function<void()>> on_sleep)
+      : on_sleep_(std::move(on_sleep)) {}
+  std::int32_t Hundredths() override { return now_; }
+  void Sleep(std::int32_t hundredths) override {
+    now_ += hundredths;
+    const auto act = on_sleep_.find(++sleeps_);
+    if (act != on_sleep_.end()) act->second();
+  }
+
+ private:
+  std::map<int, std::function<void()>> on_sleep_;
+  int sleeps_ = 0;
+  std::int32_t now_ = 0;
+};
+
+// The entry goes into the list that has the name when it is written: an
+// editor that puts a new list in the name's place (sed -i, in one rename)
+// in the pause before the write, or just as it is written, with a copy
+// made before it, loses no entry and gets none twice.
+TEST_F(AddonListTest, TheEntryGoesIntoTheListThatHasTheNameWhenItIsWritten) {
+  addon_list.EntryCommand = "/HOOP/HOOPALAY.EXE *";
+  addon_list.EntryMenuText = kEntryMenuText;
+  const std::string ours = Dos({"/HOOP/HOOPALAY.EXE *", kEntryMenuText});
+  const std::string old_list = Dos({"; c", kOtherEntry, "`2Other"});
+  const std::string edited = Dos({"; edited", kOtherEntry, "`2Other"});
+  const std::string listing = Dos({"; c", "/ELSE/HOOPALAY.EXE *", kEntryMenuText});
+  struct Case {
+    const char* name;
+    int pause;             // 1: before the write, 2: after it
+    std::string replaced;  // what the editor puts in the list's place; "": the list as it is
+    bool appended;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"edited before the write", 1, edited, true, edited + ours},
+      {"replaced before the write by a list that names the add-on", 1, listing, false, listing},
+      {"a copy made before the write, put in place after it", 2, old_list, true, old_list + ours},
+      {"a copy made after the write", 2, "", true, old_list + ours},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeLord(old_list);
+    EXPECT_FALSE(ScanForEntry());
+    ActingClock editor({{c.pause, [&] {
+                           const std::string bytes =
+                               c.replaced.empty() ? ReadFile(Lord("3RDPARTY.DAT")) : c.replaced;
+                           WriteFile(Lord("sedtmp"), bytes);
+                           std::filesystem::rename(Lord("sedtmp"), Lord("3RDPARTY.DAT"));
+                         }}});
+    clock_state.Source = &editor;
+    EXPECT_EQ(AppendEntry(), c.appended);
+    EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), c.after);
+  }
+  clock_state.Source = &clock;
+}
+
 TEST_F(AddonListTest, InstallsOverAnEarlyCtrlZStayVisible) {
   MakeLord(Dos({"; c"}) + "\x1a" + std::string(300, 'j'));
-  addon_list.EntryMenuText = kEntryMenuText;
-  for (const char* dir : {"/A/", "/B/", "/C/"}) {
-    addon_list.EntryCommand = std::string(dir) + "HOOPALAY.EXE *";
-    AppendEntry();
+  // Other doors' entries first: once the rewrite around the Ctrl-Z has put
+  // a new list in place, the append scans it again, and would find the
+  // add-on listed already by its command line.
+  for (const char* command : {"/B/DOOR.EXE *", "/C/DOOR.EXE *", "/A/HOOPALAY.EXE *"}) {
+    addon_list.EntryCommand = command;
+    addon_list.EntryMenuText = std::string("`2Menu ") + command[1];
+    EXPECT_TRUE(AppendEntry());
   }
   // Each entry went where the host's reader sees the list end, in front of
-  // anything hidden; the uninstall then finds and removes all three.
+  // what is hidden, which stays; the uninstall then finds and removes the
+  // add-on's.
   EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")),
-            Dos({"; c", "/A/HOOPALAY.EXE *", kEntryMenuText, "/B/HOOPALAY.EXE *", kEntryMenuText,
-                 "/C/HOOPALAY.EXE *", kEntryMenuText}));
+            Dos({"; c", "/B/DOOR.EXE *", "`2Menu B", "/C/DOOR.EXE *", "`2Menu C",
+                 "/A/HOOPALAY.EXE *", "`2Menu A"}) +
+                "\x1a" + std::string(300, 'j'));
+  EXPECT_FALSE(std::filesystem::exists(Lord("3RDPARTY.HOL")));
   EXPECT_TRUE(RewriteWithoutEntry());
-  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), Dos({"; c"}));
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")),
+            Dos({"; c", "/B/DOOR.EXE *", "`2Menu B", "/C/DOOR.EXE *", "`2Menu C"}));
 }
 
 TEST_F(AddonListTest, RewriteListsEveryLineAndDropsTheEntryWithItsMenuText) {

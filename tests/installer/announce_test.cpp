@@ -64,6 +64,17 @@ TEST_F(AnnounceTest, NewsIsAppendedAndNothingIsShown) {
   EXPECT_EQ(console.Model, before);
 }
 
+// LORD stops reading the news at its first Ctrl-Z: the news goes in front
+// of it, and what a sysop parked behind it stays.
+TEST_F(AnnounceTest, NewsGoesInFrontOfTheFirstCtrlZAndKeepsWhatFollows) {
+  std::string parked(1, '\x1a');
+  parked += Dos({"  `2Parked news"});
+  WriteFile(Lord("LOGNOW.TXT"), Dos({"`2Old news"}) + parked);
+  AnnounceAddon();
+  EXPECT_EQ(ReadFile(Lord("LOGNOW.TXT")), Dos({"`2Old news"}) + kNews + parked);
+  EXPECT_FALSE(std::filesystem::exists(Lord("LOGNOW.HOL")));
+}
+
 TEST_F(AnnounceTest, NewsWithoutAFinalLineEndStartsOnANewLine) {
   WriteFile(Lord("LOGNOW.TXT"), "`2Old news");
   AnnounceAddon();

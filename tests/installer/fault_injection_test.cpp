@@ -200,6 +200,7 @@ const std::vector<FaultKind> kFaultKinds = {
     {FsOp::kReplace, EACCES, {5}},       {FsOp::kLinkStatus, EIO, {2, 5}},
     {FsOp::kDescriptorStatus, EIO, {5}}, {FsOp::kReadLink, EIO, {5}},
     {FsOp::kChangeOwner, EIO, {5}},      {FsOp::kChangeMode, EIO, {5}},
+    {FsOp::kLockDirectory, EIO, {}},
 };
 
 std::string Basename(const std::string& path) {
@@ -549,7 +550,10 @@ TEST_F(FaultFixesTest, AnAppendCutShortLeavesTheOldText) {
   // first, second and last write, at their start and inside them.
   constexpr std::int64_t kBuffer = kDiskBufferSize;
   const std::string line(kBuffer - 28, 'n');
-  for (const std::string& old_text : {std::string("old\r\n"), std::string("no line end")}) {
+  // The last: rewritten through its hold file around a Ctrl-Z, which a
+  // failure leaves half made beside the old file.
+  for (const std::string& old_text :
+       {std::string("old\r\n"), std::string("no line end"), std::string("old\r\n\x1Akept\r\n")}) {
     for (const std::int64_t budget :
          {std::int64_t{0}, std::int64_t{1}, kBuffer / 2, kBuffer - 1, kBuffer,
           kBuffer + kBuffer / 2, 2 * kBuffer, 2 * kBuffer + kBuffer / 2, 3 * kBuffer - 79}) {
@@ -561,7 +565,7 @@ TEST_F(FaultFixesTest, AnAppendCutShortLeavesTheOldText) {
       const auto end = EndOf([&] {
         TextRec f;
         TextAssign(f, path);
-        TextAppendOnNewLine(f);
+        TextAppendWhenWritten(f, dir.prefix() + "LOG.HOL");
         for (int i = 0; i < 3; ++i) TextWriteLn(f, line);
         TextClose(f);
       });

@@ -3,6 +3,8 @@
 #include "installer/addon_list.h"
 #include "installer/menu.h"
 #include "installer_test_support.h"
+#include "platform/dos/directory_lock.h"
+#include "platform/program_end.h"
 #include "platform/program_path.h"
 
 namespace vedadudu {
@@ -74,6 +76,51 @@ TEST_F(FlowsTest, InstallShowsEachStep) {
   EXPECT_TRUE(ScreenHas("  Choice [Y] : N\n\n  Successfully installed Zorbo Plum's Hoopalay."));
   EXPECT_TRUE(ScreenHas("<MORE>"));
   EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+}
+
+// Another copy at work on the LORD directory: the install and the
+// uninstall say so, write nothing (not even VEDADUDU.CFG) and go back to the
+// menu. The lock a flow holds goes with it, however it ends.
+TEST_F(FlowsTest, AFlowOnADirectoryAnotherCopyHoldsWritesNothing) {
+  MakeLord(kHostList + Entry());
+  WriteFile(Addon("VEDADUDU.CFG"), LordPrefix() + "\r\n");
+  dos::DirectoryLock other_copy;
+  ASSERT_EQ(other_copy.Take(LordPrefix() + "3RDPARTY.DAT"), dos::DirectoryLock::Outcome::kHeld);
+  keys.Type("i\r u ");  // Install, Enter at the directory, <MORE>; Uninstall, <MORE>
+  const auto end = Run([] { RunProgram(); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, EndKind::kInputEnded);  // back at the menu
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+  EXPECT_EQ(ReadFile(Addon("VEDADUDU.CFG")), LordPrefix() + "\r\n");
+  const std::string note = "another copy of vedadudu is working on " + lord_.string() +
+                           " (it holds the directory's lock); nothing was changed, try again when "
+                           "it is done";
+  EXPECT_EQ(program_end_state.Notes, (std::vector<std::string>{note, note}));
+  // The uninstall's report, the last before the menu came back, is gone
+  // with the menu's clear: the install's is checked in its own run.
+  ResetProgramState();
+  console.Backend = &keys;
+  clock_state.Source = &clock;
+  program_path_state.PathOverride = Addon("vedadudu");
+  keys.Type("i\r");
+  (void)Run([] { RunProgram(); });
+  EXPECT_TRUE(ScreenHas("  That path is....BUSY!\n\n  Another copy of this program is working on " +
+                        UpperLord() +
+                        ".\n  Try again when it is done.  Nothing was changed.\n\n<MORE>"))
+      << ScreenText();
+  other_copy.Release();
+
+  ResetProgramState();
+  console.Backend = &keys;
+  clock_state.Source = &clock;
+  program_path_state.PathOverride = Addon("vedadudu");
+  keys.Type("u $");  // the lock free: the uninstall runs, and ends the program
+  const auto done = Run([] { RunProgram(); });
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->exit_code, 0);
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList);
+  dos::DirectoryLock after;
+  EXPECT_EQ(after.Take(LordPrefix() + "3RDPARTY.DAT"), dos::DirectoryLock::Outcome::kHeld);
 }
 
 TEST_F(FlowsTest, SecondInstallFindsTheEntryAndChangesNothing) {

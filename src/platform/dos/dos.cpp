@@ -189,17 +189,19 @@ bool JoinSharing(OpenFile& file, std::uint8_t sharing) {
 
 // Opens a regular file at `path` (links already followed) that the checks
 // of Open or Create have passed; with `create` the file is made new.
+// With `append` every write lands at the file's end (O_APPEND).
 DosError OpenHandle(const std::string& path, std::uint8_t access, std::uint8_t sharing, bool create,
-                    std::uint16_t& handle) {
+                    std::uint16_t& handle, bool append = false) {
   const std::uint16_t h = FreeHandle();
   if (h == kNoHandle) return Refused(DosError::kTooManyOpenFiles, path, "no free DOS handle");
   OpenFile file;
   file.can_read = access != kAccessWrite;
   file.can_write = access != kAccessRead;
   file.host_path = path;
-  const OpenAccess how = !file.can_write  ? OpenAccess::kRead
-                         : !file.can_read ? OpenAccess::kWrite
-                                          : OpenAccess::kReadWrite;
+  const OpenAccess how = append            ? OpenAccess::kReadAppend
+                         : !file.can_write ? OpenAccess::kRead
+                         : !file.can_read  ? OpenAccess::kWrite
+                                           : OpenAccess::kReadWrite;
   const int fd = Fs().Open(path, how, create);
   if (fd < 0) return FromErrno(fd, DosError::kAccessDenied, path);
   // What was opened, not what the name showed a moment before.
@@ -312,7 +314,10 @@ DosError TakeOwnerAndMode(const std::string& path, const FileStatus& like) {
 
 }  // namespace
 
-DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
+namespace {
+
+DosError OpenExisting(std::string_view name, std::uint8_t mode, bool append,
+                      std::uint16_t& handle) {
   handle = kNoHandle;
   const std::uint8_t access = mode & kAccessMask;
   const std::uint8_t sharing = mode & kSharingMask;
@@ -327,7 +332,17 @@ DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
   if (access != kAccessRead && !end.status.owner_writable) {
     return Refused(DosError::kAccessDenied, end.path, "read-only");
   }
-  return OpenHandle(end.path, access, sharing, false, handle);
+  return OpenHandle(end.path, access, sharing, false, handle, append);
+}
+
+}  // namespace
+
+DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
+  return OpenExisting(name, mode, /*append=*/false, handle);
+}
+
+DosError OpenAppending(std::string_view name, std::uint16_t& handle) {
+  return OpenExisting(name, kAccessReadWrite | kShareCompatibility, /*append=*/true, handle);
 }
 
 DosError Create(std::string_view name, std::uint16_t& handle, bool sync_directory) {
@@ -579,6 +594,28 @@ DosError MayCreate(std::string_view name) {
 }
 
 void ReleaseReplaced() { dos_state.Replaced = HostFile(); }
+
+DosError IdentifyHandle(std::uint16_t handle, FileId& id) {
+  id = FileId{};
+  OpenFile* file = Lookup(handle);
+  if (file == nullptr) return DosError::kInvalidHandle;
+  FileStatus status;
+  const int err = Fs().DescriptorStatus(file->host.fd(), status);
+  if (err != 0) return FromErrno(err, DosError::kAccessDenied, file->host_path);
+  id = FileId{status.device, status.inode};
+  return DosError::kNone;
+}
+
+DosError IdentifyName(std::string_view name, FileId& id) {
+  id = FileId{};
+  const HostName host = ResolveDosName(name);
+  if (host.status != NameStatus::kFound) return NameError(host);
+  FileStatus status;
+  const int err = Fs().Stat(host.path, status);
+  if (err != 0) return FromErrno(err, DosError::kFileNotFound, host.path);
+  id = FileId{status.device, status.inode};
+  return DosError::kNone;
+}
 
 DosVersion Version() { return dos_state.Version; }
 

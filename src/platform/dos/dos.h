@@ -108,6 +108,11 @@ inline constexpr std::size_t kMaxOpenFiles = 250;
 // 3Dh. Opens an existing file with the access (bits 0-2: 0 read, 1 write,
 // 2 both) and sharing (bits 4-6) of `mode`.
 DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
+// 3Dh as an append: the existing file opened for reading and writing in
+// compatibility mode, every write landing at the end the file has at that
+// moment (O_APPEND), so that lines other programs append meanwhile are never
+// written over. Seeks move where reads start; writes always go to the end.
+DosError OpenAppending(std::string_view name, std::uint16_t& handle);
 // 3Ch. Creates the file new, opened for reading and writing. What has the
 // name already (a file, a symbolic link, a FIFO) is removed first, unless it
 // is a directory or read-only (5) or another open denies reading or writing
@@ -170,6 +175,18 @@ DosError MayCreate(std::string_view name);
 void ReleaseReplaced();
 // 30h.
 DosVersion Version();
+
+// Which file on the host: its device and inode.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+// The file an open handle holds.
+DosError IdentifyHandle(std::uint16_t handle, FileId& id);
+// The file a name leads to now (through symbolic links); id stays {} when
+// there is none.
+DosError IdentifyName(std::string_view name, FileId& id);
 
 // The host's word on the first failure since the last ClearHostFailure.
 const HostFailure& LastHostFailure();

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,9 @@ int PosixFileSystem::Open(const std::string& path, OpenAccess access, bool creat
       break;
     case OpenAccess::kReadWrite:
       flags |= O_RDWR;
+      break;
+    case OpenAccess::kReadAppend:
+      flags |= O_RDWR | O_APPEND;
       break;
   }
   flags |= O_NOFOLLOW | O_NONBLOCK;
@@ -303,6 +307,18 @@ int PosixFileSystem::TestLock(int fd, LockType type, std::int64_t start, std::in
     found.length = lock.l_len;
   }
   return 0;
+}
+
+int PosixFileSystem::LockDirectory(const std::string& path) {
+  const int fd =
+      Restarting([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return Failed();
+  if (Restarting([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return -err;
+  }
+  return fd;
 }
 
 FileSystem& CurrentFileSystem() {

@@ -13,7 +13,9 @@
 
 namespace vedadudu {
 
-enum class OpenAccess { kRead, kWrite, kReadWrite };
+// kReadAppend: reading and writing, every write placed at the file's end as
+// it is at that moment (O_APPEND), whatever the position.
+enum class OpenAccess { kRead, kWrite, kReadWrite, kReadAppend };
 enum class SeekFrom { kStart, kCurrent, kEnd };
 enum class LockType { kShared, kExclusive, kUnlock };
 
@@ -114,6 +116,13 @@ class FileSystem {
   // -errno. Nothing is made. Wrappers that do not override it see the
   // host's answer.
   virtual int CheckWriteAccess(const std::string& path);
+
+  // Opens the directory itself (O_RDONLY | O_DIRECTORY) and takes an
+  // exclusive flock(2) on it without waiting. Returns the descriptor that
+  // holds the lock (Close lets it go; the kernel does at any end of the
+  // process), -EWOULDBLOCK while another open of the directory holds it, in
+  // this process or another, or -errno. Nothing is made on the disk.
+  virtual int LockDirectory(const std::string& path) = 0;
 };
 
 // The host's own file system.
@@ -142,6 +151,7 @@ class PosixFileSystem final : public FileSystem {
   int SetLock(int fd, LockType type, std::int64_t start, std::int64_t length) override;
   int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
                FoundLock& found) override;
+  int LockDirectory(const std::string& path) override;
 
  private:
   // A long file being written has its write-out to the disk started after

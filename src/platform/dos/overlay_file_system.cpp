@@ -59,9 +59,9 @@ OverlayFileSystem::Handle* OverlayFileSystem::FindHandle(int fd) {
   return it == handles_.end() ? nullptr : &it->second;
 }
 
-int OverlayFileSystem::NewHandle(const std::shared_ptr<Copy>& copy) {
+int OverlayFileSystem::NewHandle(const std::shared_ptr<Copy>& copy, bool append) {
   const int fd = next_fd_++;
-  handles_[fd] = Handle{copy, 0};
+  handles_[fd] = Handle{copy, 0, append};
   return fd;
 }
 
@@ -80,7 +80,8 @@ int OverlayFileSystem::Touch(const std::string& path, Entry*& entry) {
     const int read = ReadWhole(base_, path, fresh.original);
     if (read != 0) return read;
     fresh.existed = true;
-    fresh.copy = std::make_shared<Copy>(Copy{fresh.original, status.owner_writable});
+    fresh.copy = std::make_shared<Copy>(
+        Copy{fresh.original, status.owner_writable, status.device, status.inode});
   } else if (err != -ENOENT) {
     return err;
   }
@@ -97,10 +98,11 @@ int OverlayFileSystem::Open(const std::string& path, OpenAccess access, bool cre
   if (!entry->copy) {
     if (!create) return -ENOENT;
     entry->copy = std::make_shared<Copy>();
+    entry->copy->inode = next_inode_++;
   } else if (create) {
     return -EEXIST;  // a file is made new only where there is none
   }
-  return NewHandle(entry->copy);
+  return NewHandle(entry->copy, access == OpenAccess::kReadAppend);
 }
 
 std::int64_t OverlayFileSystem::Read(int fd, void* buffer, std::size_t count) {
@@ -122,6 +124,7 @@ std::int64_t OverlayFileSystem::Write(int fd, const void* buffer, std::size_t co
   Handle* handle = FindHandle(fd);
   if (handle == nullptr) return -EBADF;
   std::string& data = handle->copy->data;
+  if (handle->append) handle->position = static_cast<std::int64_t>(data.size());
   const auto at = static_cast<std::size_t>(handle->position);
   if (data.size() < at + count) data.resize(at + count, '\0');
   std::memcpy(data.data() + at, buffer, count);
@@ -214,6 +217,8 @@ FileStatus OverlayFileSystem::CopyStatus(const Copy& copy) {
   status.permissions = copy.writable ? 0644 : 0444;
   status.owner = static_cast<std::uint32_t>(::geteuid());
   status.group = static_cast<std::uint32_t>(::getegid());
+  status.device = copy.device;
+  status.inode = copy.inode;
   return status;
 }
 
@@ -284,6 +289,8 @@ int OverlayFileSystem::TestLock(int fd, LockType type, std::int64_t start, std::
 int OverlayFileSystem::RealPath(const std::string& path, std::string& resolved) {
   return base_.RealPath(path, resolved);
 }
+
+int OverlayFileSystem::LockDirectory(const std::string& path) { return base_.LockDirectory(path); }
 
 std::vector<OverlayFileSystem::Change> OverlayFileSystem::Changes() const {
   std::vector<Change> changes;

@@ -48,6 +48,8 @@ class OverlayFileSystem final : public FileSystem {
   int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
                FoundLock& found) override;
   int RealPath(const std::string& path, std::string& resolved) override;
+  // The directory below is locked: a dry run and a real run do not overlap.
+  int LockDirectory(const std::string& path) override;
 
   struct Change {
     std::string path;  // absolute
@@ -67,6 +69,11 @@ class OverlayFileSystem final : public FileSystem {
   struct Copy {
     std::string data;
     bool writable = true;
+    // The file's identity: the one below it was copied from, or one of its
+    // own for a file made new, so that a name and a descriptor are known to
+    // lead to one file.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
   };
   struct Entry {
     std::shared_ptr<Copy> copy;  // none: erased
@@ -76,6 +83,7 @@ class OverlayFileSystem final : public FileSystem {
   struct Handle {
     std::shared_ptr<Copy> copy;  // an erased or renamed file stays readable, as on the host
     std::int64_t position = 0;
+    bool append = false;  // every write lands at the copy's end
   };
 
   [[nodiscard]] static bool IsCopyFd(int fd) { return fd >= kFirstCopyFd; }
@@ -85,12 +93,13 @@ class OverlayFileSystem final : public FileSystem {
   // The entry of path, copied up from below when it is not one yet; -errno
   // when the file below cannot be read. A missing file gives an erased entry.
   int Touch(const std::string& path, Entry*& entry);
-  int NewHandle(const std::shared_ptr<Copy>& copy);
+  int NewHandle(const std::shared_ptr<Copy>& copy, bool append);
 
   FileSystem& base_;
   std::map<std::string, Entry> entries_;  // by absolute path
   std::map<int, Handle> handles_;
   int next_fd_ = kFirstCopyFd;
+  std::uint64_t next_inode_ = 1;  // of files made new, on device 0
 };
 
 }  // namespace vedadudu

@@ -52,33 +52,70 @@ DosError WriteOut(TextRec& f, const std::uint8_t* bytes, std::uint16_t count) {
   return e;
 }
 
-// Finds where text appended now goes and positions the file there: on the
-// first Ctrl-Z of the file, which is cut there, or else at the end the file
-// has as it is read through. `last` receives the byte in front of that
-// place (LF when there is none).
-DosError SeekFirstCtrlZ(std::uint16_t handle, std::int64_t& end, std::uint8_t& last) {
-  last = ascii::kLineFeed;
+// Where appended text goes: the first Ctrl-Z of the file, where a DOS
+// reader sees the text end, or else its end.
+struct TextEnd {
+  std::int64_t at = 0;  // the offset of the first Ctrl-Z, or the size
+  bool ctrl_z = false;
+  bool bytes_behind = false;             // a byte other than Ctrl-Z follows that Ctrl-Z
+  std::int64_t size = 0;                 // as far as the file was read
+  std::uint8_t last = ascii::kLineFeed;  // the byte in front of `at` (LF: none)
+};
+
+// Reads the file from its start to find its TextEnd, into `block`.
+DosError FindTextEnd(std::uint16_t handle, std::uint8_t* block, std::uint16_t block_size,
+                     TextEnd& end) {
+  end = TextEnd{};
   std::int64_t offset = 0;
   DosError e = dos::SeekLong(handle, 0, dos::kSeekStart, offset);
-  std::array<std::uint8_t, kDiskBufferSize / 4> block{};
-  while (e == DosError::kNone) {
+  while (e == DosError::kNone && !end.bytes_behind) {
     std::uint16_t n = 0;
-    e = dos::Read(handle, block.data(), static_cast<std::uint16_t>(block.size()), n);
-    if (e != DosError::kNone || n == 0) break;  // at the end, and positioned there
-    const auto* const from = block.data();
-    const auto* const ctrl_z = std::find(from, from + n, ascii::kCtrlZ);
-    if (ctrl_z != from) last = *(ctrl_z - 1);
-    offset += ctrl_z - from;
-    if (ctrl_z != from + n) {
-      std::int64_t at = 0;
-      e = dos::SeekLong(handle, offset, dos::kSeekStart, at);
-      std::uint16_t written = 0;
-      if (e == DosError::kNone) e = dos::Write(handle, nullptr, 0, written);  // cuts the file here
-      break;
+    e = dos::Read(handle, block, block_size, n);
+    if (e != DosError::kNone || n == 0) break;
+    const std::uint8_t* from = block;
+    const std::uint8_t* const to = block + n;
+    if (!end.ctrl_z) {
+      const std::uint8_t* const ctrl_z = std::find(from, to, ascii::kCtrlZ);
+      if (ctrl_z != from) end.last = *(ctrl_z - 1);
+      end.at = end.size + (ctrl_z - from);
+      end.ctrl_z = ctrl_z != to;
+      from = ctrl_z;
     }
+    if (end.ctrl_z) {
+      end.bytes_behind =
+          std::find_if(from, to, [](std::uint8_t c) { return c != ascii::kCtrlZ; }) != to;
+    }
+    end.size += n;
   }
-  end = offset;
+  if (!end.ctrl_z) end.at = end.size;
   return e;
+}
+
+// Writes `text` at the end of the file opened for appending, in one write
+// where DOS takes it in one (up to 64 KiB). When the disk takes only part of
+// it, that part is cut off again: with O_APPEND it ends where the file's
+// position now is, and it is cut while nothing stands behind it.
+DosError AppendOnce(std::uint16_t handle, std::string_view text) {
+  std::int64_t done = 0;
+  while (!text.empty()) {
+    const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xFFF0));
+    std::uint16_t written = 0;
+    const DosError e =
+        dos::Write(handle, reinterpret_cast<const std::uint8_t*>(text.data()), count, written);
+    done += written;
+    if (e != DosError::kNone) {
+      std::int64_t at = 0;
+      std::int64_t size = 0;
+      if (done > 0 && dos::SeekLong(handle, 0, dos::kSeekCurrent, at) == DosError::kNone &&
+          dos::SeekLong(handle, 0, dos::kSeekEnd, size) == DosError::kNone && size == at &&
+          dos::SeekLong(handle, at - done, dos::kSeekStart, at) == DosError::kNone) {
+        (void)dos::Write(handle, nullptr, 0, written);  // a write of no bytes cuts the file here
+      }
+      return e;
+    }
+    text.remove_prefix(count);
+  }
+  return DosError::kNone;
 }
 
 // Cuts the file at the first Ctrl-Z among its last 128 bytes and leaves it
@@ -128,10 +165,16 @@ DosError DiskOpen(TextRec& f) {
       f.inout_func = TextDeviceWrite;
       break;
     default:
+      if (end_at_write) {
+        e = dos::OpenAppending(f.name, f.handle);
+        f.end_at_write = e == DosError::kNone;  // the text is placed at the close
+        f.appended.clear();
+        f.mode = kFmOutput;
+        f.inout_func = TextDeviceWrite;
+        break;
+      }
       e = dos::Open(f.name, dos::kAccessReadWrite | dos::kShareCompatibility, f.handle);
-      if (e == DosError::kNone && end_at_write) {
-        f.end_at_write = true;  // positioned by the first write
-      } else if (e == DosError::kNone) {
+      if (e == DosError::kNone) {
         std::int64_t end = 0;
         e = CutAtCtrlZ(f.handle, end);
         if (e != DosError::kNone) {
@@ -168,6 +211,116 @@ void Flush(TextRec& f, std::string_view verb) {
   if (f.flush_func != nullptr) Fail(f.flush_func(f), verb, f);
 }
 
+// A failure at a place that names another file than f's.
+void FailedAt(DosError code, std::string_view place) {
+  const dos::HostFailure& host = dos::LastHostFailure();
+  SetIoError(code, place, host.path, host.reason);
+}
+
+// Rewrites the file of f (opened for appending) through f.hold_name with
+// `text` at end.at and every byte from there on behind it, then puts the
+// copy in its place in one step. f's handle is closed on the way (an open
+// file is not replaced), so f ends with none. True when all went well;
+// otherwise the failure is pending, the file is as it was, and a copy left
+// half made stays under the hold name, as a failed rewrite leaves it.
+bool RewriteAround(TextRec& f, const TextEnd& end, std::string_view text) {
+  std::uint16_t hold = dos::kNoHandle;
+  DosError e = dos::Create(f.hold_name, hold, /*sync_directory=*/false);
+  if (e != DosError::kNone) {
+    FailedAt(e, "create " + f.hold_name);
+    return false;
+  }
+  std::string failed_at;  // the place of a failure below
+  std::int64_t at = 0;
+  e = dos::SeekLong(f.handle, 0, dos::kSeekStart, at);
+  if (e != DosError::kNone) failed_at = Place("read", f);
+  // The file up to end.at, then the text, then the rest, a block at a time.
+  bool text_written = false;
+  while (e == DosError::kNone) {
+    const std::int64_t want =
+        text_written ? f.buf_size : std::min<std::int64_t>(f.buf_size, end.at - at);
+    std::uint16_t n = 0;
+    if (want > 0) e = dos::Read(f.handle, f.buf_ptr, static_cast<std::uint16_t>(want), n);
+    if (e != DosError::kNone) {
+      failed_at = Place("read", f);
+      break;
+    }
+    if (n == 0 && text_written) break;  // the end of the file
+    std::uint16_t written = 0;
+    e = n > 0 ? dos::Write(hold, f.buf_ptr, n, written) : AppendOnce(hold, text);
+    if (e != DosError::kNone) failed_at = "write " + f.hold_name;
+    at += n;
+    text_written = text_written || n == 0;
+  }
+  f.buf_pos = 0;
+  f.buf_end = 0;
+  if (e == DosError::kNone) {
+    e = dos::Commit(hold, /*sync_directory=*/false);
+    if (e != DosError::kNone) failed_at = "close " + f.hold_name;
+  }
+  const DosError closed = dos::Close(hold);
+  if (e == DosError::kNone && closed != DosError::kNone) {
+    e = closed;
+    failed_at = "close " + f.hold_name;
+  }
+  if (e != DosError::kNone) {
+    FailedAt(e, failed_at);
+    return false;
+  }
+  (void)dos::Close(f.handle);  // nothing was written through it
+  f.handle = dos::kNoHandle;
+  bool at_rename = false;
+  e = dos::Replace(f.hold_name, f.name, at_rename);
+  if (e != DosError::kNone) {
+    FailedAt(e, at_rename ? "rename " + f.hold_name + " to " + f.name : "erase " + f.name);
+    return false;
+  }
+  return true;
+}
+
+// Places the text gathered for a file opened by TextAppendWhenWritten (see
+// there). True when it is written; otherwise the failure is pending.
+bool PlaceAppended(TextRec& f) {
+  f.end_at_write = false;
+  std::string text = std::move(f.appended);
+  f.appended.clear();
+  if (text.empty()) return true;
+  constexpr int kTries = 8;  // a file that keeps growing behind a Ctrl-Z is rewritten
+  TextEnd end;
+  DosError e = DosError::kNone;
+  for (int tries = 0; tries < kTries; ++tries) {
+    e = FindTextEnd(f.handle, f.buf_ptr, f.buf_size, end);
+    if (e != DosError::kNone || !end.ctrl_z || end.bytes_behind) break;
+    // Nothing but Ctrl-Z from the first one on: they are cut off, unless
+    // another program has appended behind them since they were read.
+    std::int64_t size = 0;
+    e = dos::SeekLong(f.handle, 0, dos::kSeekEnd, size);
+    if (e != DosError::kNone) break;
+    if (size != end.size) continue;
+    std::int64_t at = 0;
+    std::uint16_t written = 0;
+    e = dos::SeekLong(f.handle, end.at, dos::kSeekStart, at);
+    if (e == DosError::kNone) e = dos::Write(f.handle, nullptr, 0, written);  // cuts the file here
+    break;
+  }
+  f.buf_pos = 0;
+  f.buf_end = 0;
+  if (e != DosError::kNone) {
+    Failed(e, "write", f);
+    return false;
+  }
+  if (end.last != ascii::kCarriageReturn && end.last != ascii::kLineFeed) {
+    text.insert(0, kLineEnd);  // the text's last line is ended first, in the same write
+  }
+  if (end.ctrl_z && end.bytes_behind) return RewriteAround(f, end, text);
+  e = AppendOnce(f.handle, text);
+  if (e != DosError::kNone) {
+    Failed(e, "write", f);
+    return false;
+  }
+  return true;
+}
+
 // Closes an open record: the rest of the buffer is written and committed for
 // output, then the device closes it. The record ends closed even after a
 // failure, so that no handle is left behind.
@@ -175,14 +328,20 @@ void CloseRecord(TextRec& f) {
   if (f.mode == kFmOutput) {
     const DosError written = f.inout_func != nullptr ? f.inout_func(f) : DosError::kNone;
     Fail(written, "write", f);
-    if (written == DosError::kNone && f.handle != dos::kNoHandle)
+    bool placed = written == DosError::kNone;
+    if (placed && f.end_at_write) placed = PlaceAppended(f);
+    if (placed && f.handle != dos::kNoHandle)
       Fail(dos::Commit(f.handle, !f.copy_to_replace), "close", f);
   }
-  if (f.close_func != nullptr) Fail(f.close_func(f), "close", f);
+  f.end_at_write = false;
+  f.appended.clear();
+  // A file rewritten around its Ctrl-Z was closed on the way.
+  if (f.close_func != nullptr && f.handle != dos::kNoHandle) Fail(f.close_func(f), "close", f);
   f.mode = kFmClosed;
 }
 
-void OpenAs(TextRec& f, std::uint16_t mode, std::string_view verb, bool copy_to_replace = false) {
+void OpenAs(TextRec& f, std::uint16_t mode, std::string_view verb, bool copy_to_replace = false,
+            bool end_at_write = false) {
   if (Blocked()) return;
   if (f.open_func == nullptr) {
     Fail(DosError::kFileNotAssigned, verb, f);
@@ -191,6 +350,7 @@ void OpenAs(TextRec& f, std::uint16_t mode, std::string_view verb, bool copy_to_
     if (!IoPending()) {
       f.mode = mode;
       f.copy_to_replace = copy_to_replace;
+      f.end_at_write = end_at_write;  // a request, taken up by the open
       f.buf_pos = 0;
       f.buf_end = 0;
       const DosError result = f.open_func(f);
@@ -318,34 +478,23 @@ void TextAssign(TextRec& f, std::string_view name) {
 void TextReset(TextRec& f) { OpenAs(f, kFmInput, "open"); }
 void TextRewrite(TextRec& f) { OpenAs(f, kFmOutput, "create"); }
 void TextRewriteCopy(TextRec& f) { OpenAs(f, kFmOutput, "create", /*copy_to_replace=*/true); }
-void TextAppend(TextRec& f) {
-  f.end_at_write = false;
-  OpenAs(f, kFmInOut, "append");
+void TextAppend(TextRec& f) { OpenAs(f, kFmInOut, "append"); }
+
+void TextAppendWhenWritten(TextRec& f, std::string_view hold_name) {
+  f.hold_name = hold_name;
+  OpenAs(f, kFmInOut, "append", /*copy_to_replace=*/false, /*end_at_write=*/true);
 }
 
-void TextAppendWhenWritten(TextRec& f) {
-  f.end_at_write = true;
-  OpenAs(f, kFmInOut, "append");
+dos::FileId TextOpenFileId(const TextRec& f) {
+  dos::FileId id;
+  if (f.mode == kFmInput || f.mode == kFmOutput) (void)dos::IdentifyHandle(f.handle, id);
+  return id;
 }
 
-void TextAppendOnNewLine(TextRec& f) {
-  TextAppend(f);
-  if (IoPending() || f.mode != kFmOutput) return;
-  std::int64_t end = 0;
-  DosError e = dos::SeekLong(f.handle, 0, dos::kSeekCurrent, end);
-  std::uint8_t last = ascii::kLineFeed;
-  if (e == DosError::kNone && end > 0) {
-    std::int64_t at = 0;
-    e = dos::SeekLong(f.handle, end - 1, dos::kSeekStart, at);
-    std::uint16_t n = 0;
-    if (e == DosError::kNone) e = dos::Read(f.handle, &last, 1, n);  // back at `end` afterwards
-    if (e == DosError::kNone && n != 1) e = DosError::kDiskRead;
-  }
-  Fail(e, "append", f);
-  CheckIo();
-  if (e == DosError::kNone && last != ascii::kCarriageReturn && last != ascii::kLineFeed) {
-    TextWrite(f, "\r\n");
-  }
+dos::FileId TextNameFileId(const TextRec& f) {
+  dos::FileId id;
+  (void)dos::IdentifyName(f.name, id);
+  return id;
 }
 
 namespace {
@@ -486,25 +635,9 @@ DosError TextDeviceWrite(TextRec& f) {
   f.buf_end = 0;
   if (count == 0) return DosError::kNone;
   if (f.end_at_write) {
-    f.end_at_write = false;
-    std::int64_t end = 0;
-    std::uint8_t last = ascii::kLineFeed;
-    const DosError e = SeekFirstCtrlZ(f.handle, end, last);
-    if (e != DosError::kNone) return e;
-    f.append_start = end;
-    if (last != ascii::kCarriageReturn && last != ascii::kLineFeed) {
-      // The text's last line gets its line end in the same write as the new
-      // text, when the buffer has room for it.
-      if (count + kLineEnd.size() <= f.buf_size) {
-        std::memmove(f.buf_ptr + kLineEnd.size(), f.buf_ptr, count);
-        std::memcpy(f.buf_ptr, kLineEnd.data(), kLineEnd.size());
-        count = static_cast<std::uint16_t>(count + kLineEnd.size());
-      } else {
-        const auto* const line_end = reinterpret_cast<const std::uint8_t*>(kLineEnd.data());
-        const DosError le = WriteOut(f, line_end, static_cast<std::uint16_t>(kLineEnd.size()));
-        if (le != DosError::kNone) return le;
-      }
-    }
+    // Gathered: placed whole at the close (PlaceAppended).
+    f.appended.append(reinterpret_cast<const char*>(f.buf_ptr), count);
+    return DosError::kNone;
   }
   // What did reach the file of a failed append is an incomplete part of the
   // appended text: WriteOut cuts it off.

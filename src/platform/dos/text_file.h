@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "platform/ascii.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/io_error.h"
 #include "platform/text.h"
@@ -77,9 +78,13 @@ struct TextRec {
   // The disk device's: the file's length when it was opened for appending,
   // or -1 for a file opened otherwise.
   std::int64_t append_start = -1;
-  // The disk device's, for TextAppendWhenWritten: the place where the text
-  // goes is still to be found, at the first write.
+  // The disk device's, for TextAppendWhenWritten: the text written is
+  // gathered in `appended` and placed only when the file is closed, at the
+  // text's end as it is then; `hold_name` is the hold file through which a
+  // file with text behind its first Ctrl-Z is rewritten.
   bool end_at_write = false;
+  std::string appended;
+  std::string hold_name;
   // The disk device's, for TextRewriteCopy: the file is a copy that counts
   // only once FileReplace puts it in place, which syncs the directory then;
   // its creation and its close leave the directory to that.
@@ -109,18 +114,26 @@ void TextRewriteCopy(TextRec& f);
 // part of its text behind: the file holds its old text, or the old text and
 // everything appended.
 void TextAppend(TextRec& f);
-// TextAppend, and when the text then ends without a line end (a last byte
-// that is neither CR nor LF), writes CR LF first, so that the first line
-// appended never continues the file's last line.
-void TextAppendOnNewLine(TextRec& f);
-// Opens the existing file for appending, but finds where the text goes only
-// when it is written out (at the close, or when the buffer is full), so that
-// what another program appended in the meantime stays: at the first Ctrl-Z
-// of the file, where a DOS reader sees the text end (the file is cut there),
-// or else at the file's end as it is at that moment; after CR LF when the
-// text there ends without a line end. What is written before the close goes
-// to the file in one write when it fits the buffer.
-void TextAppendWhenWritten(TextRec& f);
+// Opens the existing file for appending (O_APPEND), and places everything
+// written to it at its close, in one write, so that what another program
+// appends meanwhile, before or even during that write, stays. The text goes
+// where a DOS reader sees the file's text end, at its first Ctrl-Z, after
+// CR LF when the text there ends without a line end:
+//  - no Ctrl-Z: at the file's end as it is at that moment;
+//  - nothing but Ctrl-Z from the first one on: those are cut off, and the
+//    text goes at the end;
+//  - anything else behind the first Ctrl-Z: the file is rewritten through
+//    hold_name (created new, then put in the file's place in one step, as
+//    FileReplace does), the text in front of that Ctrl-Z and every byte
+//    from it on kept behind the text.
+// A write the disk takes only part of is cut back off again, so the file
+// holds its old text or the old text and all of the new.
+void TextAppendWhenWritten(TextRec& f, std::string_view hold_name);
+// Which file f holds open ({} when it is not open), and which file its
+// name leads to now ({} when none): a file replaced under its name (a
+// rename over it) is told by the two differing. No error is left pending.
+dos::FileId TextOpenFileId(const TextRec& f);
+dos::FileId TextNameFileId(const TextRec& f);
 // The characters up to the line end: CR (with a LF right after it) or a lone
 // LF. Ctrl-Z ends the text. At most 255 characters are kept, the rest of the
 // line is skipped. At the end of the text: the empty text, no error.

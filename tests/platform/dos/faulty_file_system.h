@@ -45,15 +45,20 @@ enum class FsOp {
   kReadLink,
   kChangeOwner,
   kChangeMode,
+  kLockDirectory,
 };
-inline constexpr std::size_t kFsOpCount = 21;
+inline constexpr std::size_t kFsOpCount = 22;
 
 inline constexpr std::string_view FsOpName(FsOp op) {
   constexpr std::array<std::string_view, kFsOpCount> kNames = {
-      "open",      "read",         "write",      "seek",    "truncate",       "sync",
-      "close",     "unlink",       "rename",     "stat",    "list directory", "sync directory",
-      "set lock",  "test lock",    "real path",  "replace", "link status",    "descriptor status",
-      "read link", "change owner", "change mode"};
+      "open",          "read",           "write",
+      "seek",          "truncate",       "sync",
+      "close",         "unlink",         "rename",
+      "stat",          "list directory", "sync directory",
+      "set lock",      "test lock",      "real path",
+      "replace",       "link status",    "descriptor status",
+      "read link",     "change owner",   "change mode",
+      "lock directory"};
   return kNames[static_cast<std::size_t>(op)];
 }
 
@@ -190,6 +195,12 @@ class FaultyFileSystem final : public FileSystem {
   int RealPath(const std::string& path, std::string& resolved) override {
     if (Faulted(FsOp::kRealPath, path)) return -fault_.err;
     return host_.RealPath(path, resolved);
+  }
+  int LockDirectory(const std::string& path) override {
+    if (Faulted(FsOp::kLockDirectory, path)) return -fault_.err;
+    const int fd = host_.LockDirectory(path);
+    if (fd >= 0) paths_[fd] = path;
+    return fd;
   }
 
  private:

@@ -463,9 +463,9 @@ TEST_F(HostFilesTest, AppendsBeyondFourGibLandAtTheEnd) {
     const char* name;
     void (*open)(TextRec&);
   };
-  // (The entry's append, which reads the text to its first Ctrl-Z, takes the
-  // same 64-bit path; reading 4 GiB is left out here.)
-  const Case cases[] = {{"LOGNOW.TXT", TextAppendOnNewLine}};
+  // (The installer's appends, which read the text to its first Ctrl-Z, take
+  // the same 64-bit path; reading 4 GiB is left out here.)
+  const Case cases[] = {{"LOGNOW.TXT", TextAppend}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {

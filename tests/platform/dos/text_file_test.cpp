@@ -39,13 +39,14 @@ class TextFileTest : public ProgramTest {
     return lines;
   }
 
-  std::string AppendTo(const std::string& bytes, bool on_new_line) {
+  std::string AppendTo(const std::string& bytes, bool when_written) {
     WriteFile(dir.path() / "log.txt", bytes);
     TextRec f;
     TextAssign(f, Name("LOG.TXT"));
-    on_new_line ? TextAppendOnNewLine(f) : TextAppend(f);
+    when_written ? TextAppendWhenWritten(f, Name("LOG.HOL")) : TextAppend(f);
     TextWriteLn(f, "new");
     TextClose(f);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "LOG.HOL"));
     return ReadFile(dir.path() / "log.txt");
   }
 
@@ -168,15 +169,18 @@ TEST_F(TextFileTest, RewriteWritesCrLfLines) {
   EXPECT_EQ(f.mode, kFmClosed);
 }
 
-// TextAppend cuts at the first Ctrl-Z of the last 128 bytes; TextAppendOnNewLine
-// also ends an open last line first.
-TEST_F(TextFileTest, AppendCutsAtCtrlZAndOnNewLineEndsAnOpenLastLine) {
+// TextAppend cuts at the first Ctrl-Z of the last 128 bytes.
+// TextAppendWhenWritten ends an open last line first and goes in front of
+// the first Ctrl-Z wherever it is, keeping every byte from it on unless
+// they are all Ctrl-Z.
+TEST_F(TextFileTest, AppendsAndTheFirstCtrlZ) {
   struct Case {
-    bool on_new_line;
+    bool when_written;
     std::string bytes;
     std::string expected;
   };
   const std::string early = "a\x1A" + std::string(200, 'b');  // Ctrl-Z before the last 128
+  const std::string far = std::string(3 * kDiskBufferSize, 'f') + "\r\n";  // beyond a buffer
   const Case cases[] = {
       {false, "", "new\r\n"},
       {false, "old\r\n", "old\r\nnew\r\n"},
@@ -188,11 +192,45 @@ TEST_F(TextFileTest, AppendCutsAtCtrlZAndOnNewLineEndsAnOpenLastLine) {
       {true, "old\n", "old\nnew\r\n"},
       {true, "", "new\r\n"},
       {true, "old\x1A", "old\r\nnew\r\n"},
+      {true, "old\r\n\x1A\x1A", "old\r\nnew\r\n"},
+      {true, "\x1A", "new\r\n"},
+      {true, early, "a\r\nnew\r\n\x1A" + std::string(200, 'b')},
+      {true, "old\r\n\x1A\x1Akept\r\n", "old\r\nnew\r\n\x1A\x1Akept\r\n"},
+      {true, far + "\x1A" + far, far + "new\r\n\x1A" + far},
+      {true, far + "\x1A" + std::string(kDiskBufferSize, '\x1A') + "k",
+       far + "new\r\n\x1A" + std::string(kDiskBufferSize, '\x1A') + "k"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE((c.on_new_line ? "on a new line: " : "") + c.bytes);
-    EXPECT_EQ(AppendTo(c.bytes, c.on_new_line), c.expected);
+    SCOPED_TRACE((c.when_written ? "when written: " : "") + c.bytes.substr(0, 40));
+    EXPECT_EQ(AppendTo(c.bytes, c.when_written), c.expected);
   }
+}
+
+// All that is written goes in one write at the close, however many
+// statements and buffers it took, so that no line another program appends
+// can come in between or be written over.
+TEST_F(TextFileTest, AnAppendWhenWrittenIsOneWrite) {
+  test::FaultyFileSystem faulty;
+  file_system_state.Host = &faulty;
+  WriteFile(dir.path() / "log.txt", "old");
+  const std::string long_line(kDiskBufferSize, 'l');
+  int writes = 0;
+  faulty.on_call = [&](test::FsOp op, const std::string&) {
+    if (op == test::FsOp::kWrite) ++writes;
+  };
+  TextRec f;
+  TextAssign(f, Name("LOG.TXT"));
+  TextAppendWhenWritten(f, Name("LOG.HOL"));
+  TextWriteLn(f, "one");
+  TextWriteLn(f, long_line);
+  TextWriteLn(f, "three");
+  EXPECT_EQ(writes, 0);
+  TextClose(f);
+  faulty.on_call = nullptr;
+  file_system_state.Host = nullptr;
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(faulty.write_sizes().back(), 2 + 5 + long_line.size() + 2 + 7);
+  EXPECT_EQ(ReadFile(dir.path() / "log.txt"), "old\r\none\r\n" + long_line + "\r\nthree\r\n");
 }
 
 TEST_F(TextFileTest, UpperCasedPathFindsLowerCaseDirectoryAndFile) {
