@@ -16,6 +16,7 @@
 #include "platform/console/console.h"
 #include "platform/console/headless_backend.h"
 #include "platform/console/transcript_backend.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/file_system.h"
 #include "platform/dos/overlay_file_system.h"
 #include "platform/out_of_memory.h"
@@ -106,6 +107,7 @@ Outcome Uninstall(const Answers& answers) {
 
 // The install's own scan, on its own: lists the entries up to the add-on's.
 Outcome Status() {
+  const KeptListings listings;  // each directory is listed once for the flow
   LoadLordDir();
   if (!FileExists(FileIn(installer.LordDir, "3rdparty.dat"))) {
     return {kExitNoList, "no 3RDPARTY.DAT in " + installer.LordDir.str()};

@@ -87,6 +87,7 @@ bool RefuseUnwritableBarDirectory() {
 }  // namespace
 
 InstallEnd RunInstall() {
+  const KeptListings listings;  // each directory is listed once for the flow
   ConGoto(1, 10);
   if (RefuseControlsInProgramDir()) return InstallEnd::kRefused;
   if (RefuseTooLongForTheEntry()) return InstallEnd::kRefused;

@@ -11,6 +11,7 @@
 #include "installer/menu.h"
 #include "output/writer.h"
 #include "platform/console/console.h"
+#include "platform/dos/dos_names.h"
 #include "platform/program_end.h"
 #include "support/support.h"
 
@@ -41,6 +42,7 @@ void DeleteWithNotice(const Text& name, std::string_view path) {
 }  // namespace
 
 UninstallEnd RunUninstall() {
+  const KeptListings listings;  // each directory is listed once for the flow
   ConGoto(1, 10);
   if (!LocateListDir()) return UninstallEnd::kNoList;
   // Held to the flow's end, the auto deletion included, however it ends.

@@ -580,7 +580,8 @@ std::string HoldBeside(std::string_view hold_name, std::string_view old_name) {
 }
 
 DosError MayCreate(std::string_view name) {
-  const HostName host = ResolveDosName(name);
+  // Only the directory matters: the file is not looked for.
+  const HostName host = ResolveDosDirectory(name);
   if (host.status == NameStatus::kRefused) return NameError(host);
   if (host.status == NameStatus::kPathMissing || host.status == NameStatus::kEmpty) {
     return Refused(DosError::kPathNotFound, host.path, "a directory on the way is missing");

@@ -70,15 +70,15 @@ std::string Describe(DosNameFault fault, std::string_view name) {
   return {};
 }
 
-// The entries of `dir` that DOS, ignoring case, sees as `name`, in byte
-// order; more than one is a clash.
-std::vector<std::string> SameNameInDos(const std::string& dir, std::string_view name) {
-  std::vector<std::string> names;
+// The entries of a directory that DOS, ignoring case, sees as `name`, in
+// byte order; more than one is a clash. A directory that cannot be listed
+// has none.
+std::vector<std::string> SameNameInDos(const DirectoryListing& listing, std::string_view name) {
   std::vector<std::string> same;
-  if (CurrentFileSystem().ListDirectory(dir, names) != 0) return same;
+  if (listing.error != 0) return same;
   const std::string upper = UpperCased(name);
-  for (std::string& other : names) {
-    if (UpperCased(other) == upper) same.push_back(std::move(other));
+  for (const std::string& other : listing.names) {
+    if (UpperCased(other) == upper) same.push_back(other);
   }
   std::sort(same.begin(), same.end());
   return same;
@@ -120,22 +120,27 @@ std::vector<std::string> CheckEntryDirectory(std::string_view host_dir, std::str
   const std::string dos_dir = HostDirToDosForm(host_dir);
   const std::string root = DriveRoot(drive);  // ends in '/'
 
-  std::vector<std::string> faults;
-  std::string parent = root;
-  std::size_t path_length = 0;  // after "X:\", without the final backslash
+  std::vector<std::string> components;
   for (std::size_t start = 0; start < below.size();) {
     const std::size_t slash = std::min(below.find('/', start), below.size());
-    const std::string_view component = below.substr(start, slash - start);
+    if (slash > start) components.emplace_back(below.substr(start, slash - start));
     start = slash + 1;
-    if (component.empty()) continue;
+  }
+  // Each directory on the way, from the drive's root to host_dir itself.
+  std::vector<DirectoryListing> listings;
+  CurrentFileSystem().ListDirectoriesDown(root, components, listings);
+
+  std::vector<std::string> faults;
+  std::size_t path_length = 0;  // after "X:\", without the final backslash
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string& component = components[i];
     path_length += (path_length == 0 ? 0 : 1) + component.size();
     const DosNameFault fault = CheckDosName(component);
     if (fault != DosNameFault::kNone) {
       faults.push_back("  " + Describe(fault, component));
-    } else if (const auto same = SameNameInDos(parent, component); same.size() > 1) {
+    } else if (const auto same = SameNameInDos(listings[i], component); same.size() > 1) {
       faults.push_back(ClashLine(same, "the emulator may take either."));
     }
-    parent += std::string(component) + "/";
   }
   if (path_length > kDosDirectoryPathMax) {
     faults.push_back("  The path has " + std::to_string(path_length) + " characters after " +
@@ -160,7 +165,7 @@ std::vector<std::string> CheckEntryDirectory(std::string_view host_dir, std::str
   if (file_fault != DosNameFault::kNone) {
     report.push_back("The host cannot run the entry " + dos_dir + entry + ":");
     report.push_back("  " + Describe(file_fault, file_name));
-  } else if (const auto same = SameNameInDos(std::string(host_dir), file_name); same.size() > 1) {
+  } else if (const auto same = SameNameInDos(listings.back(), file_name); same.size() > 1) {
     report.push_back("The entry " + dos_dir + entry + " may run either of two files:");
     report.push_back(ClashLine(same, "rename or remove one."));
   }

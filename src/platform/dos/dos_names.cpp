@@ -36,6 +36,43 @@ std::string SpellingKey(const std::string& directory, std::string_view name) {
   return (directory.empty() ? std::string(".") : directory) + "/" + UpperAscii(name);
 }
 
+// Whether two names differ at most in the case of a-z.
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii::UpCase(x) == ascii::UpCase(y);
+         });
+}
+
+// The first in byte order of the entries that `name` stands for.
+std::optional<std::string> BestSpelling(const std::vector<std::string>& entries,
+                                        std::string_view name) {
+  const std::string* best = nullptr;
+  for (const std::string& entry : entries) {
+    if (SameLetters(entry, name) && (best == nullptr || entry < *best)) best = &entry;
+  }
+  if (best == nullptr) return std::nullopt;
+  return *best;
+}
+
+std::string ListingKey(const std::string& directory) {
+  if (directory.empty()) return ".";
+  if (directory.size() > 1 && directory.back() == '/') {
+    return directory.substr(0, directory.size() - 1);
+  }
+  return directory;
+}
+
+// The listing of `directory` kept for the flow, if there is one.
+std::vector<std::string>* KeptListing(const std::string& directory) {
+  if (dos_names_state.ListingKeepers <= 0) return nullptr;
+  const auto kept = dos_names_state.Listings.find(ListingKey(directory));
+  return kept == dos_names_state.Listings.end() ? nullptr : &kept->second;
+}
+
+void RecordSpelling(const HostName& name) {
+  dos_names_state.Spellings[SpellingKey(name.directory, name.leaf)] = name.leaf;
+}
+
 // A directory whose listing failed while a name in it was looked for.
 NameRefusal ListingFailed(const std::string& directory, int negative_errno) {
   return NameRefusal{DosErrorFromErrno(-negative_errno, DosError::kDiskRead),
@@ -60,15 +97,26 @@ std::optional<std::string> MatchComponent(const std::string& directory, const st
     exact = fs.Stat(Join(directory, name), status);
     if (*exact == 0) return name;
   }
+  if (const std::vector<std::string>* kept = KeptListing(directory)) {
+    std::optional<std::string> best = BestSpelling(*kept, name);
+    if (best) {
+      FileStatus there;
+      const int looked = fs.LinkStatus(Join(directory, *best), there);
+      if (looked != -ENOENT && looked != -ENOTDIR) return best;
+    }
+    // Not in the listing kept, or gone from the disk since: the directory is
+    // listed afresh, so that what another program made meanwhile is found.
+  }
   std::vector<std::string> entries;
   const int listed = fs.ListDirectory(directory.empty() ? "." : directory, entries);
   if (listed == 0) {
-    const std::string wanted = UpperAscii(name);
-    std::optional<std::string> best;
-    for (const std::string& entry : entries) {
-      if (UpperAscii(entry) == wanted && (!best || entry < *best)) best = entry;
+    std::optional<std::string> best = BestSpelling(entries, name);
+    if (dos_names_state.ListingKeepers > 0) {
+      dos_names_state.Listings[ListingKey(directory)] = std::move(entries);
     }
     if (best || !exact || *exact != -EACCES) return best;
+  } else {
+    dos_names_state.Listings.erase(ListingKey(directory));
   }
   // A directory that cannot be listed: the name as spelled, when the host
   // finds it. A lookup the host refuses (a directory without search
@@ -181,7 +229,11 @@ class LinkWalk {
 
 }  // namespace
 
-HostName ResolveDosName(std::string_view dos_name) {
+namespace {
+
+// ResolveDosName, the last component looked for when `find_leaf`; without,
+// a name whose directories exist is kLeafMissing, as spelled.
+HostName Resolve(std::string_view dos_name, bool find_leaf) {
   HostName out;
   std::string name(dos_name);
   for (char& c : name) {
@@ -255,10 +307,13 @@ HostName ResolveDosName(std::string_view dos_name) {
   if (path_missing) {
     out.leaf = last;
     if (out.status != NameStatus::kRefused) out.status = NameStatus::kPathMissing;
+  } else if (!find_leaf) {
+    out.leaf = last;
+    out.status = NameStatus::kLeafMissing;
   } else if (std::optional<std::string> match = MatchComponent(directory, last, true, list_error)) {
     out.leaf = *match;
     out.status = NameStatus::kFound;
-    RememberSpelling(out);
+    if (!out.leaf.empty() && out.leaf != "." && out.leaf != "..") RecordSpelling(out);
   } else {
     const auto seen = dos_names_state.Spellings.find(SpellingKey(directory, last));
     out.leaf = seen != dos_names_state.Spellings.end() ? seen->second : last;
@@ -268,6 +323,12 @@ HostName ResolveDosName(std::string_view dos_name) {
   out.path = Join(directory, out.leaf);
   return out;
 }
+
+}  // namespace
+
+HostName ResolveDosName(std::string_view dos_name) { return Resolve(dos_name, true); }
+
+HostName ResolveDosDirectory(std::string_view dos_name) { return Resolve(dos_name, false); }
 
 bool FollowLinks(const HostName& name, LinkEnd& end, NameRefusal& refusal) {
   LinkWalk walk;
@@ -280,7 +341,17 @@ bool FollowLinks(const HostName& name, LinkEnd& end, NameRefusal& refusal) {
 
 void RememberSpelling(const HostName& name) {
   if (name.leaf.empty() || name.leaf == "." || name.leaf == "..") return;
-  dos_names_state.Spellings[SpellingKey(name.directory, name.leaf)] = name.leaf;
+  RecordSpelling(name);
+  std::vector<std::string>* kept = KeptListing(name.directory);
+  if (kept != nullptr && std::find(kept->begin(), kept->end(), name.leaf) == kept->end()) {
+    kept->push_back(name.leaf);
+  }
+}
+
+KeptListings::~KeptListings() {
+  if (dos_names_state.ListingKeepers > 0 && --dos_names_state.ListingKeepers == 0) {
+    dos_names_state.Listings.clear();
+  }
 }
 
 }  // namespace vedadudu

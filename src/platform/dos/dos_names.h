@@ -28,6 +28,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/dos/dos_error.h"
 #include "platform/dos/file_system.h"
@@ -38,6 +40,10 @@ struct DosNamesState {
   // Host spellings seen in this run: key ResolvedDirectory + '/' + the name
   // with a-z upper-cased, value the host's spelling of the name.
   std::map<std::string, std::string> Spellings;
+  // While a flow keeps listings (KeptListings), the entries of each directory
+  // listed to resolve a name, key the directory as the name reached it.
+  int ListingKeepers = 0;
+  std::unordered_map<std::string, std::vector<std::string>> Listings;
 };
 extern DosNamesState dos_names_state;
 
@@ -70,6 +76,11 @@ struct HostName {
 // spelling of an existing last component.
 HostName ResolveDosName(std::string_view dos_name);
 
+// The directories of a DOS name resolved as ResolveDosName resolves them,
+// its last component not looked for: where they exist the name is
+// kLeafMissing, spelled as given.
+HostName ResolveDosDirectory(std::string_view dos_name);
+
 // What a name's last component leads to, its symbolic links followed.
 struct LinkEnd {
   std::string path;  // the host path of the file or directory reached
@@ -87,5 +98,22 @@ bool FollowLinks(const HostName& name, LinkEnd& end, NameRefusal& refusal);
 // Records the spelling under which a file now exists (after a create or a
 // rename), so that a later name of another case finds it as well.
 void RememberSpelling(const HostName& name);
+
+// A directory with many entries costs a listing for every name looked up in
+// it. While one of these lives (a flow of the program), each directory listed
+// is kept, the files the program makes in it (RememberSpelling) added, and a
+// name is looked up in the kept listing. What another program does meanwhile
+// is still seen: a name found in a kept listing is looked at on the disk, and
+// the directory listed afresh when it is gone; a name not found in it is
+// always looked for in a fresh listing. Only a second spelling of a name
+// found, made by another program during the flow, waits for the next flow:
+// the flow goes on with the file it found.
+class KeptListings {
+ public:
+  KeptListings() { ++dos_names_state.ListingKeepers; }
+  ~KeptListings();
+  KeptListings(const KeptListings&) = delete;
+  KeptListings& operator=(const KeptListings&) = delete;
+};
 
 }  // namespace vedadudu

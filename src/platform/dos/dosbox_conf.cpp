@@ -69,14 +69,15 @@ std::optional<std::string> ExpandHome(const std::string& path, const HomeLookup&
 
 }  // namespace
 
-std::optional<std::string> HomeInPasswd(std::string_view passwd, std::string_view user) {
+std::unordered_map<std::string, std::string> HomesInPasswd(std::string_view passwd) {
   constexpr std::size_t kHomeField = 5;
+  std::unordered_map<std::string, std::string> homes;
   while (!passwd.empty()) {
     const std::size_t end = passwd.find('\n');
     std::string_view line = passwd.substr(0, end);
     passwd = end == std::string_view::npos ? std::string_view() : passwd.substr(end + 1);
     const std::size_t name_end = line.find(':');
-    if (name_end == std::string_view::npos || line.substr(0, name_end) != user) continue;
+    if (name_end == std::string_view::npos) continue;
     std::size_t start = 0;
     for (std::size_t field = 0; field < kHomeField; ++field) {
       start = line.find(':', start);
@@ -86,9 +87,9 @@ std::optional<std::string> HomeInPasswd(std::string_view passwd, std::string_vie
     if (start == std::string_view::npos) continue;  // too few fields: not a user's line
     const std::size_t home_end = line.find(':', start);
     if (home_end == std::string_view::npos) continue;
-    return std::string(line.substr(start, home_end - start));
+    homes.try_emplace(std::string(line.substr(0, name_end)), line.substr(start, home_end - start));
   }
-  return std::nullopt;
+  return homes;
 }
 
 std::vector<DosboxMount> ParseDosboxMounts(std::string_view conf, const HomeLookup& home_of) {

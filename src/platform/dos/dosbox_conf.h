@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vedadudu {
@@ -43,10 +44,10 @@ struct DosboxMount {
 // HOME gives it), or nothing when there is no such user.
 using HomeLookup = std::function<std::optional<std::string>(std::string_view user)>;
 
-// The home directory of `user` in `passwd`, text in the form of
+// The home directory of each user in `passwd`, text in the form of
 // /etc/passwd (name:password:uid:gid:gecos:home:shell, one user a line): the
-// first line of that name wins; nothing when no line names the user.
-std::optional<std::string> HomeInPasswd(std::string_view passwd, std::string_view user);
+// first line of a name wins; a line with too few fields names nobody.
+std::unordered_map<std::string, std::string> HomesInPasswd(std::string_view passwd);
 
 // The drives that `conf`, the text of a dosbox configuration, leaves
 // mounted once its [autoexec] section has run, in the order of their lines.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -81,15 +82,30 @@ ConfRead ReadConfiguration(const std::string& path, std::string& text) {
   }
 }
 
-// The home directory of another user, as dosbox finds it for ~user: from
-// the system's list of users itself, which the program reads without the C
-// runtime's name-service modules (it carries its own runtime, which cannot
-// load them).
-std::optional<std::string> HomeOfUser(std::string_view user) {
-  std::string passwd;
-  if (ReadConfiguration(std::string(kUserList), passwd) != ConfRead::kRead) return std::nullopt;
-  return HomeInPasswd(passwd, user);
-}
+// The home directories of the other users, as dosbox finds them for ~user:
+// from the system's list of users itself, which the program reads without the
+// C runtime's name-service modules (it carries its own runtime, which cannot
+// load them). The list is read at the first ~user of a configuration and
+// kept for the rest of it, so that a long configuration costs one read.
+class OtherHomes {
+ public:
+  std::optional<std::string> Of(std::string_view user) {
+    if (!read_) {
+      read_ = true;
+      std::string passwd;
+      if (ReadConfiguration(std::string(kUserList), passwd) == ConfRead::kRead) {
+        homes_ = HomesInPasswd(passwd);
+      }
+    }
+    const auto found = homes_.find(std::string(user));
+    if (found == homes_.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  bool read_ = false;
+  std::unordered_map<std::string, std::string> homes_;
+};
 
 // The drives that the dosbox configuration `path` mounts, for the letters
 // not set explicitly. `shown` names the file in messages. A missing file is
@@ -113,12 +129,13 @@ void MountDosboxDrives(const std::string& path, const std::string& shown, bool r
     case ConfRead::kRead:
       break;
   }
-  const HomeLookup home_of = [&home](std::string_view user) -> std::optional<std::string> {
+  OtherHomes others;
+  const HomeLookup home_of = [&home, &others](std::string_view user) -> std::optional<std::string> {
     if (user.empty()) {
       if (home.empty()) return std::nullopt;
       return std::string(home);
     }
-    return HomeOfUser(user);
+    return others.Of(user);
   };
   for (const DosboxMount& mount : ParseDosboxMounts(text, home_of)) {
     const int drive = mount.Drive - 'A';

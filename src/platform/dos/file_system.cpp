@@ -222,10 +222,10 @@ int PosixFileSystem::ChangeMode(int fd, std::uint32_t permissions) {
   return ::fchmod(fd, static_cast<mode_t>(permissions)) == 0 ? 0 : Failed();
 }
 
-int PosixFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
-  names.clear();
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return Failed();
+namespace {
+
+// The entries of an open directory; `dir` is closed.
+int ListAndClose(DIR* dir, std::vector<std::string>& names) {
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
@@ -234,6 +234,51 @@ int PosixFileSystem::ListDirectory(const std::string& path, std::vector<std::str
   const int err = errno;
   ::closedir(dir);
   return -err;
+}
+
+}  // namespace
+
+int PosixFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return Failed();
+  return ListAndClose(dir, names);
+}
+
+void PosixFileSystem::ListDirectoriesDown(const std::string& top,
+                                          const std::vector<std::string>& below,
+                                          std::vector<DirectoryListing>& listings) {
+  listings.assign(below.size() + 1, DirectoryListing{});
+  // Each directory is opened from the one above it, held open (O_PATH:
+  // searching it needs no right to read it); once a step fails, every
+  // directory below it fails as its whole path would.
+  int above = AT_FDCWD;
+  int failed = 0;
+  for (std::size_t i = 0;; ++i) {
+    const char* name = i == 0 ? top.c_str() : below[i - 1].c_str();
+    DirectoryListing& listing = listings[i];
+    int at = -1;
+    if (failed != 0) {
+      listing.error = failed;
+    } else {
+      const int fd =
+          Restarting([&] { return ::openat(above, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+      DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+      if (dir == nullptr) {
+        listing.error = Failed();
+        if (fd >= 0) ::close(fd);
+      } else {
+        listing.error = ListAndClose(dir, listing.names);
+      }
+      if (i < below.size()) {
+        at = Restarting([&] { return ::openat(above, name, O_PATH | O_DIRECTORY | O_CLOEXEC); });
+        if (at < 0) failed = Failed();
+      }
+    }
+    if (above != AT_FDCWD) ::close(above);
+    if (i == below.size()) break;
+    above = at < 0 ? AT_FDCWD : at;
+  }
 }
 
 int PosixFileSystem::SyncDirectory(const std::string& path) {
@@ -281,6 +326,18 @@ FileSystem& CurrentFileSystem() {
   // process exits are closed through it by their owners' destructors.
   static PosixFileSystem& posix = *new PosixFileSystem;
   return file_system_state.Host != nullptr ? *file_system_state.Host : posix;
+}
+
+void FileSystem::ListDirectoriesDown(const std::string& top, const std::vector<std::string>& below,
+                                     std::vector<DirectoryListing>& listings) {
+  listings.assign(below.size() + 1, DirectoryListing{});
+  std::string path = top;
+  for (std::size_t i = 0;; ++i) {
+    listings[i].error = ListDirectory(path, listings[i].names);
+    if (i == below.size()) break;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += below[i];
+  }
 }
 
 int FileSystem::CheckWriteAccess(const std::string& path) {

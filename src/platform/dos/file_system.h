@@ -41,6 +41,12 @@ struct FoundLock {
   std::int64_t length = 0;  // 0: to the end of any file
 };
 
+// The entries of one directory, or why it could not be listed.
+struct DirectoryListing {
+  int error = 0;  // 0, or the -errno of the listing
+  std::vector<std::string> names;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -79,6 +85,15 @@ class FileSystem {
   virtual int ChangeMode(int fd, std::uint32_t permissions) = 0;
   // The entries of a directory except "." and "..", in no particular order.
   virtual int ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  // The entries of `top` and of each directory on the way down from it
+  // through `below` (top/below[0], top/below[0]/below[1], ...), in that
+  // order: one listing more than `below` has components. Links on the way
+  // are followed as in a whole path. The host's own finds each directory from
+  // the one above it, so that a deep way costs its depth, not its square;
+  // wrappers that do not override it list each by its whole path, through
+  // their own ListDirectory.
+  virtual void ListDirectoriesDown(const std::string& top, const std::vector<std::string>& below,
+                                   std::vector<DirectoryListing>& listings);
   // Makes the directory's entries (creations, erasures, renames) durable.
   virtual int SyncDirectory(const std::string& path) = 0;
 
@@ -130,6 +145,8 @@ class PosixFileSystem final : public FileSystem {
   int ChangeOwner(int fd, std::uint32_t owner, std::uint32_t group) override;
   int ChangeMode(int fd, std::uint32_t permissions) override;
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  void ListDirectoriesDown(const std::string& top, const std::vector<std::string>& below,
+                           std::vector<DirectoryListing>& listings) override;
   int SyncDirectory(const std::string& path) override;
   int SetLock(int fd, LockType type, std::int64_t start, std::int64_t length) override;
   int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,

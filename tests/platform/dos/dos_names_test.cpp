@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "platform/dos/dos.h"
+#include "platform/dos/faulty_file_system.h"
+#include "platform/dos/file_system.h"
 #include "test_support.h"
 
 namespace vedadudu {
@@ -72,6 +75,60 @@ TEST_F(DosNamesTest, UnseenNameKeepsTheProgramsSpellingSeenNameTheHosts) {
   const HostName again = ResolveDosName(dir.prefix() + "Bar.Txt");
   EXPECT_EQ(again.status, NameStatus::kLeafMissing);
   EXPECT_EQ(again.path, dir.prefix() + "bar.txt");
+}
+
+// Within a flow each directory is listed once; what another program makes
+// or removes meanwhile is still seen, and the program's own files are found
+// as it made them.
+TEST_F(DosNamesTest, AFlowListsADirectoryOnceAndSeesOtherPrograms) {
+  WriteFile(dir.path() / "a.dat", "a");
+  WriteFile(dir.path() / "B.DAT", "b");
+  test::FaultyFileSystem faulty;
+  int listings = 0;
+  faulty.on_call = [&](test::FsOp op, const std::string& path) {
+    if (op == test::FsOp::kListDirectory && path == dir.path().string()) ++listings;
+  };
+  file_system_state.Host = &faulty;
+  const auto path_of = [&](const std::string& name) { return ResolveDosName(dir.prefix() + name); };
+  {
+    const KeptListings flow;
+    EXPECT_EQ(path_of("A.DAT").path, dir.prefix() + "a.dat");
+    EXPECT_EQ(path_of("b.dat").path, dir.prefix() + "B.DAT");
+    EXPECT_EQ(path_of("a.DAT").status, NameStatus::kFound);
+    EXPECT_EQ(listings, 1);
+
+    // Another program's files: one made is found, one removed is gone.
+    WriteFile(dir.path() / "c.DAT", "c");
+    EXPECT_EQ(path_of("C.DAT").path, dir.prefix() + "c.DAT");
+    std::filesystem::remove(dir.path() / "a.dat");
+    EXPECT_EQ(path_of("A.DAT").status, NameStatus::kLeafMissing);
+    // A second spelling made meanwhile waits for the next flow: the flow
+    // goes on with the file it found.
+    WriteFile(dir.path() / "C.DAT", "second");
+    EXPECT_EQ(path_of("c.dat").path, dir.prefix() + "c.DAT");
+
+    // The program's own creation, rename and erasure are found as they
+    // left the directory, without listing it again.
+    const auto unlisted = [&](const std::string& name) {
+      const int before = listings;
+      const HostName host = path_of(name);
+      EXPECT_EQ(listings, before) << name;
+      return host;
+    };
+    std::uint16_t handle = dos::kNoHandle;
+    ASSERT_EQ(dos::Create(dir.prefix() + "NEW.DAT", handle), DosError::kNone);
+    ASSERT_EQ(dos::Close(handle), DosError::kNone);
+    EXPECT_EQ(unlisted("new.dat").path, dir.prefix() + "NEW.DAT");
+    ASSERT_EQ(dos::Rename(dir.prefix() + "NEW.DAT", dir.prefix() + "OLD.DAT"), DosError::kNone);
+    EXPECT_EQ(unlisted("Old.Dat").path, dir.prefix() + "OLD.DAT");
+    ASSERT_EQ(dos::Delete(dir.prefix() + "B.DAT"), DosError::kNone);
+    // Names now missing are looked for afresh, and stay missing.
+    EXPECT_EQ(path_of("NEW.DAT").status, NameStatus::kLeafMissing);
+    EXPECT_EQ(path_of("b.dat").status, NameStatus::kLeafMissing);
+  }
+  // The next flow lists afresh and takes the first spelling in byte order.
+  EXPECT_EQ(path_of("c.dat").path, dir.prefix() + "C.DAT");
+  file_system_state.Host = nullptr;
 }
 
 }  // namespace

@@ -108,8 +108,13 @@ TEST(DosboxConf, HomesOfOtherUsersComeFromTheListOfUsers) {
       {"sy", std::nullopt}, {"broken", std::nullopt},  // too few fields
       {"nohome", ""},       {"last", "/home/last"},   {"nobody", std::nullopt},
   };
-  for (const auto& [user, home] : cases) EXPECT_EQ(HomeInPasswd(passwd, user), home) << user;
-  EXPECT_EQ(HomeInPasswd("", "root"), std::nullopt);
+  const auto homes = HomesInPasswd(passwd);
+  for (const auto& [user, home] : cases) {
+    const auto found = homes.find(user);
+    EXPECT_EQ(found == homes.end() ? std::nullopt : std::optional(found->second), home) << user;
+  }
+  EXPECT_EQ(homes.size(), 5U);  // root, sysop, sys, nohome, last
+  EXPECT_TRUE(HomesInPasswd("").empty());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "platform/dos/drive_map.h"
 
+#include <pwd.h>
+
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/faulty_file_system.h"
+#include "platform/dos/file_system.h"
 #include "test_support.h"
 
 namespace vedadudu {
@@ -184,6 +188,39 @@ TEST_F(DosboxDrivesTest, BadMountsAndUnreadableConfigurationsAreReported) {
                               ": no drives are taken from it.");
     EXPECT_FALSE(drive_map_state.Active) << named;
   }
+}
+
+TEST_F(DosboxDrivesTest, TheListOfUsersIsReadOnceForEveryHomeInIt) {
+  const passwd* root = ::getpwnam("root");
+  ASSERT_NE(root, nullptr);
+  const std::string root_home = root->pw_dir;
+  std::string text = "[autoexec]\n";
+  for (const char* line : {"mount c ~root/missing-a", "mount d ~root/missing-b",
+                           "mount e ~no-such-user/x", "mount f ~no-such-user/y"}) {
+    text += std::string(line) + "\n";
+  }
+  WriteFile(conf_, text);
+  test::FaultyFileSystem faulty;
+  int reads_of_users = 0;
+  faulty.on_call = [&reads_of_users](test::FsOp op, const std::string& path) {
+    if (op == test::FsOp::kOpen && path.starts_with("/etc/")) ++reads_of_users;
+  };
+  file_system_state.Host = &faulty;
+  const auto messages = Load({"VEDADUDU_DOSBOX_CONF=" + conf_}, "/opt/hoopalay/", home_);
+  file_system_state.Host = nullptr;
+  EXPECT_EQ(reads_of_users, 1);
+  const auto unknown = [](char drive) {
+    return std::string(": the directory depends on where dosbox starts: drive ") + drive +
+           ": is left unmapped. Set VEDADUDU_DRIVE_" + drive + " for it.";
+  };
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          conf_ + " line 2, mount c ~root/missing-a: " + root_home +
+                              "/missing-a is not a directory: drive C: is left unmapped.",
+                          conf_ + " line 3, mount d ~root/missing-b: " + root_home +
+                              "/missing-b is not a directory: drive D: is left unmapped.",
+                          conf_ + " line 4, mount e ~no-such-user/x" + unknown('E'),
+                          conf_ + " line 5, mount f ~no-such-user/y" + unknown('F'),
+                      }));
 }
 
 }  // namespace
