@@ -395,7 +395,6 @@ void ConActOnSignals() {
 std::uint8_t ConReadKey() {
   ConActOnSignals();
   ConPresent();  // also puts the rows in order for the back end
-  if (console.BeforeKeyWait != nullptr) console.BeforeKeyWait();
   const int key = console.Backend == nullptr ? kKeyInputEnded : console.Backend->ReadKey(S());
   if (key == kKeyInterrupted) ActOnPendingSignal();
   if (key < 0) {

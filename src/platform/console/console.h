@@ -85,10 +85,6 @@ struct ConsoleState {
   // system's monotonic clock.
   std::int64_t (*DrawClock)() = nullptr;
   std::int64_t LastDraw = INT64_MIN / 2;  // on DrawClock; long ago: none yet
-  // Work that can wait for the operator (the program sets it): run at each
-  // key wait once the screen is drawn, so that it never holds up what the
-  // operator is shown.
-  void (*BeforeKeyWait)() = nullptr;
 };
 extern ConsoleState console;
 
