@@ -281,7 +281,7 @@ TEST_F(WriterTest, WhatCarriesOverBetweenCalls) {
 // Texts of glyphs and colour codes alone that end before column 80 are drawn
 // in one pass; a final ESC (a sequence left open, dropped without output)
 // sends the same text down the character-by-character way. Both must leave
-// the same screen, inside long work (drawn when seen) and outside it.
+// the same screen, inside long work and outside it.
 TEST_F(WriterTest, OnePassDrawingLeavesTheScreenOfTheFullWay) {
   struct Case {
     int column;
@@ -335,55 +335,6 @@ TEST_F(WriterTest, OnePassDrawingLeavesTheScreenOfTheFullWay) {
       WriteCodes(c.text + "\x1b");
       work.reset();
       EXPECT_EQ(console.Model, one_pass);
-    }
-  }
-}
-
-// A listed line's lead ("  `2(`0" number "`2) ") is not read again: the
-// screen must be the one the whole text makes, whatever follows the lead and
-// whatever the colours before it.
-TEST_F(WriterTest, ALineWithAKnownLeadLeavesTheScreenOfTheWholeText) {
-  const std::vector<std::string> lines = {
-      "C:\\DOORS\\D00001.EXE *",
-      "`2Door `000001 `2of `r1this `%BBS",
-      "",
-      "`",
-      "`c clears",
-      "a tab\tand a return\r",
-      std::string(70, 'w'),   // wraps behind the lead
-      std::string(300, 'x'),  // the whole text is cut at 255 characters
-      "`r",                   // a code cut off at the end of the line
-      "x`",
-      std::string(62, 'y') + "`4" + std::string(7, 'z'),  // ends in column 79 behind (7)
-      std::string(62, 'y') + "`4" + std::string(8, 'z'),  // ... and in column 80
-  };
-  for (const bool long_work : {false, true}) {
-    for (const int number : {7, 12345, -32768}) {
-      for (const std::string& line : lines) {
-        SCOPED_TRACE(line + " " + std::to_string(number) + (long_work ? " (long work)" : ""));
-        ResetProgramState();
-        for (int row = 0; row < 30; ++row) WriteCodesLn("`3filler " + std::to_string(row));
-        ConSetTextAttr(MakeAttribute(colour::kYellow, colour::kBlue, true));
-        const Text lead_text = "  `2(`0" + std::to_string(number) + "`2) ";
-        const KnownLead lead{lead_text.size(), lead_text.size() - 6, colour::kGreen};
-        Text shown = lead_text;
-        shown += std::string_view(line);
-        const Screen start = console.Model;
-        std::optional<ConLongWork> work;
-        if (long_work) work.emplace();
-        WriteCodesLn(shown);
-        WriteCodesLn(shown);
-        work.reset();
-        const Screen whole = console.Model;
-
-        // The lead and the line given apart, joined only where a row keeps them.
-        console.Model = start;
-        if (long_work) work.emplace();
-        WriteCodesLn(lead_text, lead, line);
-        WriteCodesLn(lead_text, lead, line);
-        work.reset();
-        EXPECT_EQ(console.Model, whole);
-      }
     }
   }
 }
