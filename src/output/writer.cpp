@@ -464,8 +464,18 @@ void WriteCodes(const Text& text) {
 }
 
 void WriteCodesLn(const Text& text) {
-  WriteCodes(text);
-  ConWriteLn();
+  const int column = ConColumn();
+  OnePass pass;
+  if (!DrawInOnePass(text, pass)) {
+    WriteCodesFully(text);
+    ConWriteLn();
+  } else if (column == 1) {
+    // The row holds the text's characters from column 1: a back end that
+    // keeps a transcript takes them as they are, not read back from the row.
+    ConWriteLnOf(std::string_view(pass.characters.data(), pass.count));
+  } else {
+    ConWriteLn();
+  }
 }
 
 }  // namespace vedadudu

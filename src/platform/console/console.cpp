@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "platform/ascii.h"
@@ -55,9 +56,33 @@ void ScrollUp() {
   FillCells(bottom, bottom + kRowBytes, S().attribute);
 }
 
-void LineFeed() {
+// Whether the row's characters from 0-based column `from` on are all blank
+// (a space or 0, the two bytes that are 0 without bit 5). Read to the end,
+// without a branch for each, as nearly every row of a long list is blank
+// there.
+bool BlankFrom(const std::uint8_t* row, std::size_t from) {
+  unsigned other = 0;
+  for (std::size_t x = from; x < kScreenColumns; ++x) other |= row[2 * x] & ~0x20U;
+  return other == 0;
+}
+
+// `known`: the characters the writer has just drawn from column 1 of the
+// cursor's row, when it knows them (a line of glyphs and colour codes).
+void LineFeed(std::optional<std::string_view> known = std::nullopt) {
   if (console.Backend != nullptr && console.Backend->TakesLineEnds()) {
-    console.Backend->LineEnded(RowCells(S().row));
+    const std::uint8_t* const row = RowCells(S().row);
+    // The row bears the writer out when the cursor stands right behind the
+    // characters and only blanks follow them.
+    if (known && S().column == static_cast<int>(known->size()) + 1 &&
+        BlankFrom(row, known->size())) {
+      console.Backend->LineEnded(*known);
+    } else {
+      std::array<char, kScreenColumns> characters;
+      for (std::size_t x = 0; x < characters.size(); ++x) {
+        characters[x] = static_cast<char>(row[2 * x]);
+      }
+      console.Backend->LineEnded(std::string_view(characters.data(), characters.size()));
+    }
   }
   if (S().row < kScreenRows) {
     ++S().row;
@@ -203,6 +228,13 @@ void ConWriteLn() {
     // What Put makes of "\r\n".
     S().column = 1;
     LineFeed();
+  });
+}
+
+void ConWriteLnOf(std::string_view characters) {
+  Output([characters] {
+    LineFeed(characters);
+    S().column = 1;
   });
 }
 

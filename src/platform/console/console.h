@@ -29,13 +29,13 @@ class ConsoleBackend {
   // keys without a character), or returns kKeyInputEnded / kKeyInterrupted.
   virtual int ReadKey(const Screen& screen) = 0;
   virtual void Bell() = 0;
-  // Called at each line feed with the cells of the row the cursor is leaving
-  // (kScreenColumns pairs of character and attribute, as in Screen::cells),
-  // before the screen scrolls: a back end that keeps a transcript takes each
-  // screen line as it was written.
-  virtual void LineEnded(const std::uint8_t* /*row_cells*/) {}
+  // Called at each line feed, before the screen scrolls, with the characters
+  // (code page 437) of the row the cursor is leaving: all kScreenColumns of
+  // them, or fewer where only blanks follow. A back end that keeps a
+  // transcript takes each screen line as it was written.
+  virtual void LineEnded(std::string_view /*row*/) {}
   // True for a back end whose LineEnded does something: only then is the
-  // row handed over at a line feed.
+  // row read at a line feed.
   [[nodiscard]] virtual bool TakesLineEnds() const { return false; }
   // Carries out a stop (SIGTSTP) where the program waits: gives back what
   // the back end holds of the terminal, stops the process, and once it is
@@ -87,6 +87,11 @@ void ConWrite(std::string_view text);
 // moves it behind them; they must end before column 80.
 void ConWriteGlyphs(const char* characters, const std::uint8_t* attributes, std::size_t count);
 void ConWriteLn();
+// ConWriteLn() after the writer has drawn `characters` from column 1 of the
+// cursor's row (glyphs alone, fewer than kScreenColumns): a back end that
+// takes line ends is handed them rather than the row, when the row bears
+// them out (the cursor right behind them and only blanks after them).
+void ConWriteLnOf(std::string_view characters);
 // The attribute in force, as the program's TextAttr variable reads and sets it.
 [[nodiscard]] std::uint8_t ConTextAttr();
 void ConSetTextAttr(std::uint8_t attr);

@@ -28,10 +28,8 @@ class Recorder final : public ConsoleBackend {
   }
   int ReadKey(const Screen& /*screen*/) override { return kKeyInputEnded; }
   void Bell() override {}
-  // The cells of every row a line feed leaves, as a transcript takes them.
-  void LineEnded(const std::uint8_t* row_cells) override {
-    ended.emplace_back(row_cells, row_cells + 2 * kScreenColumns);
-  }
+  // Every row a line feed leaves, as a transcript takes it.
+  void LineEnded(std::string_view row) override { ended.emplace_back(row); }
   [[nodiscard]] bool TakesLineEnds() const override { return true; }
   std::vector<Screen> shown;
   std::vector<std::int64_t> at;
