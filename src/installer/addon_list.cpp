@@ -42,8 +42,7 @@ bool StartsAddonProgram(std::string_view command) {
   const char* first = command.data();
   const char* const end = first + command.size();
   while (first != end && IsBlankOrTab(*first)) ++first;
-  const std::string_view word_on(first, static_cast<std::size_t>(end - first));
-  const char* const last = first + FindBlankOrTab(word_on);
+  const char* const last = std::find_if(first, end, IsBlankOrTab);
   constexpr std::string_view kProgram = "HOOPALAY.EXE";
   if (last - first < static_cast<std::ptrdiff_t>(kProgram.size())) return false;
   const auto name = last - static_cast<std::ptrdiff_t>(kProgram.size());
@@ -96,7 +95,7 @@ bool ScanList(bool show) {
         ShowListedLine(entry_number, list_line);
         listing.Tick();
       }
-      if (addon_command || ContainsUpper(list_line, title.view())) {
+      if (addon_command || UpperText(list_line).contains(title.view())) {
         already_installed = true;
         break;
       }
