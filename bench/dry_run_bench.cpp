@@ -9,9 +9,9 @@
 #include "addon_list_fixture.h"
 #include "installer/addon_list.h"
 #include "installer/installer_state.h"
+#include "installer/unified_diff.h"
 #include "platform/dos/file_system.h"
 #include "platform/dos/overlay_file_system.h"
-#include "support/unified_diff.h"
 #include "test_support.h"
 
 namespace vedadudu {
