@@ -13,7 +13,6 @@
 #include "platform/console/backends.h"
 #include "platform/console/console.h"
 #include "platform/console/terminal_session.h"
-#include "platform/dos/dos.h"
 #include "platform/out_of_memory.h"
 #include "platform/program_end.h"
 #include "platform/program_path.h"
@@ -74,9 +73,6 @@ int main(int argc, char** argv) {
   const auto backend = OpenProgramConsole();
   if (backend == nullptr) return kExitTerminalUnusable;
   console.Backend = backend.get();
-  // A list replaced by an uninstall is freed by the host while the operator
-  // reads the report, not before it is shown.
-  console.BeforeKeyWait = dos::ReleaseReplaced;
   console_to_give_back = backend.get();
   ProgramEnd end;
   try {

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "platform/console/scripted_console.h"
 #include "program_state.h"
+#include "scripted_console.h"
 #include "temp_dir.h"
 
 namespace vedadudu::test {

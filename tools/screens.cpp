@@ -32,10 +32,10 @@
 #include "installer/menu.h"
 #include "platform/clock.h"
 #include "platform/console/console.h"
-#include "platform/console/scripted_console.h"
 #include "platform/dos/drive_map.h"
 #include "platform/program_end.h"
 #include "platform/program_path.h"
+#include "scripted_console.h"
 
 namespace {
 

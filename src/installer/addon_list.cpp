@@ -22,11 +22,13 @@ namespace {
 
 constexpr std::int32_t kAppendPause = 20;
 
-void ShowListedLine(ListedLead& lead, std::int16_t number, std::string_view line) {
-  const Text& text = lead.For(number);
-  // Glyphs and three foreground codes, the last green: only the line is read.
-  const KnownLead known{text.size(), text.size() - 6, colour::kGreen};
-  WriteCodesLn(text, known, line);
+// "  (7) " and the line, cut at 255 characters.
+void ShowListedLine(std::int16_t number, std::string_view line) {
+  Text text = "  `2(`0";
+  AppendNumber(text, number);
+  text += "`2) ";
+  text += line;
+  WriteCodesLn(text);
 }
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
@@ -40,8 +42,7 @@ bool StartsAddonProgram(std::string_view command) {
   const char* first = command.data();
   const char* const end = first + command.size();
   while (first != end && IsBlankOrTab(*first)) ++first;
-  const std::string_view word_on(first, static_cast<std::size_t>(end - first));
-  const char* const last = first + FindBlankOrTab(word_on);
+  const char* const last = std::find_if(first, end, IsBlankOrTab);
   constexpr std::string_view kProgram = "HOOPALAY.EXE";
   if (last - first < static_cast<std::ptrdiff_t>(kProgram.size())) return false;
   const auto name = last - static_cast<std::ptrdiff_t>(kProgram.size());
@@ -67,22 +68,6 @@ bool IsAddonCommand(std::string_view command, std::string_view own_entry) {
 
 }  // namespace
 
-const Text& ListedLead::For(std::int16_t number) {
-  const bool follows = number - 1 == number_ && text_.size() > 5;
-  const std::size_t last = text_.size() - 5;  // in front of "`2) "
-  if (follows && number > 1 && text_[last] != '9') {
-    text_.Set(last, static_cast<char>(text_[last] + 1));
-  } else if (follows && number < 0 && text_[last] != '0') {
-    text_.Set(last, static_cast<char>(text_[last] - 1));
-  } else {
-    text_ = "  `2(`0";
-    AppendNumber(text_, number);
-    text_ += "`2) ";
-  }
-  number_ = number;
-  return text_;
-}
-
 namespace {
 
 // The install's scan of the list; the entries are listed when `show`. True
@@ -96,7 +81,6 @@ bool ScanList(bool show) {
   bool already_installed = false;
   const Text title = UpperText(kAddonTitle);
   const std::string own_entry = OwnEntryCommand();
-  ListedLead lead;
   ConLongWork listing;  // a long list scrolls by on the screen as it is read
   std::string spill;    // a command line that is not read where it lies
   do {
@@ -108,10 +92,10 @@ bool ScanList(bool show) {
       const Text list_line = TextReadLn(list);  // the entry's menu text
       ++entry_number;
       if (show) {
-        ShowListedLine(lead, entry_number, list_line);
+        ShowListedLine(entry_number, list_line);
         listing.Tick();
       }
-      if (addon_command || ContainsUpper(list_line, title.view())) {
+      if (addon_command || UpperText(list_line).contains(title.view())) {
         already_installed = true;
         break;
       }
@@ -219,14 +203,13 @@ bool RewriteWithoutEntry() {
   // the lines kept are copied whole, however long.
   bool skip_next = false;  // the menu text of the add-on's entry
   bool menu_text_next = false;
-  ListedLead lead;
   ConLongWork listing;  // a long list scrolls by on the screen as it is read
   std::string spill;    // a line that is not read where it lies
   const std::string own_entry = OwnEntryCommand();
   do {
     const std::string_view line = TextReadLnView(list, spill);
     ++entry_number;
-    ShowListedLine(lead, entry_number, line);
+    ShowListedLine(entry_number, line);
     listing.Tick();
     if (skip_next) {
       skip_next = false;

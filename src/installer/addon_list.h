@@ -2,7 +2,6 @@
 // two-line entries (the command line, then the menu text in colour codes).
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 #include "platform/dos/dos.h"
@@ -24,20 +23,6 @@ struct AddonListState {
   dos::FileId ScannedList;
 };
 extern AddonListState addon_list;
-
-// The lead of a listed line, "  `2(`0" number "`2) ", kept from one line to
-// the next: where the number is one more and only its last digit changes
-// (nine lines in ten), that digit is changed in place. Past 32767 the
-// 16-bit count goes on at -32768 and counts down in its digits, which is
-// changed in place the same way.
-class ListedLead {
- public:
-  [[nodiscard]] const Text& For(std::int16_t number);
-
- private:
-  Text text_;
-  std::int16_t number_ = 0;
-};
 
 // Lists the entries, numbered, up to the add-on's own; true when it is there.
 // An entry is the add-on's when its menu text holds the add-on's title or its

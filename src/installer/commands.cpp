@@ -9,6 +9,7 @@
 #include "installer/install.h"
 #include "installer/installer_state.h"
 #include "installer/menu.h"
+#include "installer/unified_diff.h"
 #include "installer/uninstall.h"
 #include "output/writer.h"
 #include "platform/ascii.h"
@@ -22,7 +23,6 @@
 #include "platform/out_of_memory.h"
 #include "platform/program_end.h"
 #include "support/support.h"
-#include "support/unified_diff.h"
 
 namespace vedadudu {
 

@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -13,7 +11,6 @@
 #include "platform/console/console.h"
 #include "platform/console/screen.h"
 #include "platform/dos/io_error.h"
-#include "platform/sixteen_bytes.h"
 
 namespace vedadudu {
 
@@ -331,147 +328,88 @@ constexpr std::array<bool, 256> kMarkup = [] {
 
 bool IsMarkup(char ch) { return kMarkup[static_cast<std::uint8_t>(ch)]; }
 
-// What ends the one-pass drawing below: the markup acted on other than the
-// backquote, and the characters the console acts on.
-constexpr std::array<bool, 256> kNotInOnePass = [] {
-  std::array<bool, 256> stop = kMarkup;
-  stop[ascii::kBackquote] = false;
+// The characters the console acts on rather than drawing them.
+constexpr std::array<bool, 256> kControls = [] {
+  std::array<bool, 256> controls{};
   for (const std::uint8_t ch :
        {ascii::kBackspace, ascii::kBell, ascii::kCarriageReturn, ascii::kLineFeed}) {
-    stop[ch] = true;
+    controls[ch] = true;
   }
-  return stop;
+  return controls;
 }();
 
-// A bit for each of the 16 bytes from `p` that is a backquote or lies below
-// 32, where every byte the writer or the console acts on lies: bit k for
-// p[k]. Exact for every byte, so that all hits can be taken in turn.
-std::uint32_t CodeOrControlBits(const std::uint8_t* p) {
-  const SixteenBytes sixteen(p);
-  return sixteen.AtMost(31) | sixteen.Equal(ascii::kBackquote);
-}
-
-// The blink and foreground bits each colour code character sets, kNoColour
-// for a character that is no colour code: a code is applied with one table
-// read and two masks.
-constexpr std::uint8_t kNoColour = 0xFF;
-constexpr std::array<std::uint8_t, 256> kForeBitsOfCode = [] {
-  std::array<std::uint8_t, 256> bits{};
-  bits.fill(kNoColour);
-  for (const ColourCode& entry : kForegroundCodes) {
-    bits[static_cast<std::uint8_t>(entry.code)] = WithColour(0, entry.colour);
-  }
-  return bits;
-}();
-constexpr std::uint8_t kBackBits = 0x70;
-
-// Applies the colour code that starts at text[i] (a backquote) to `attr` and
-// returns the index behind it; 0, with `attr` as it was, for "`c", which
-// clears the screen. Inlined: the one pass below reads every listed line's
-// codes with it.
-[[gnu::always_inline]] inline std::size_t ApplyCodeTo(std::uint8_t& attr, std::string_view text,
-                                                      std::size_t i) {
-  if (++i == text.size()) return i;  // a final backquote does nothing
-  const auto code = static_cast<std::uint8_t>(text[i++]);
-  if (code == 'r') {
-    if (i == text.size()) return i;
-    const auto back = static_cast<std::uint8_t>(text[i++]);
-    if (back >= '0' && back <= '8') {  // WithBack: "8" is 0
-      attr = static_cast<std::uint8_t>((attr & ~kBackBits) | (((back - '0') & 7) << 4));
-    }
-  } else if (const std::uint8_t fore = kForeBitsOfCode[code]; fore != kNoColour) {
-    attr = static_cast<std::uint8_t>((attr & kBackBits) | fore);  // WithColour
-  } else if (code == 'c' || code == 'C') {
-    return 0;
-  }
-  return i;
-}
-
-// The cells of a text of glyphs and colour codes, the first in `attr`.
-void PaintGlyphs(std::string_view text, std::uint8_t attr, std::uint8_t* cells) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '`') {
-      i = ApplyCodeTo(attr, text, i);  // PaintGlyphs is given no "`c"
-    } else {
-      cells[0] = static_cast<std::uint8_t>(text[i++]);
-      cells[1] = attr;
-      cells += 2;
-    }
-  }
-}
-
-// What a text of glyphs and colour codes leaves: the attribute after its
-// last code, and how many glyphs it draws.
+// What one pass over a text of glyphs and colour codes makes: the
+// characters of its glyphs and the attribute of each, and the attribute its
+// last code leaves. Room for a whole text, so that the pass counts the glyphs
+// only at the end.
 struct OnePass {
-  std::uint8_t attr;
-  std::size_t glyphs;
+  std::array<char, Text::kMaxLength> characters;
+  std::array<std::uint8_t, Text::kMaxLength> attributes;
+  std::size_t count = 0;
+  std::uint8_t attr = 0;
 };
 
-// Reads `part` for its colour codes, the first applied to `attr`; nothing
-// where a character in it must take the full way (a control the writer or
-// the console acts on, or "`c"). Codes before `part` are complete. Inlined:
-// every line of a long list is read here.
-[[gnu::always_inline]] inline std::optional<OnePass> ReadForOnePass(std::string_view part,
-                                                                    std::uint8_t attr) {
-  const auto* const bytes = reinterpret_cast<const std::uint8_t*>(part.data());
-  const std::size_t n = part.size();
-  std::size_t glyphs = n;    // less the bytes of the colour codes
-  std::size_t code_end = 0;  // behind the last colour code read
-  constexpr std::size_t kStep = 16;
-  for (std::size_t base = 0; base < n; base += kStep) {
-    std::uint32_t hits = 0;
-    if (n - base >= kStep) {
-      hits = CodeOrControlBits(bytes + base);
-    } else if (n >= kStep) {
-      // The 16 bytes that end the part, those before `base` shifted out.
-      hits = CodeOrControlBits(bytes + n - kStep) >> (kStep - (n - base));
-    } else {
-      std::array<std::uint8_t, kStep> padded;  // blanks behind a short part
-      padded.fill(ascii::kSpace);
-      std::memcpy(padded.data(), bytes, n);
-      hits = CodeOrControlBits(padded.data());
-    }
-    for (; hits != 0; hits &= hits - 1) {
-      const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(hits));
-      if (at < code_end) continue;  // a character of the code before
-      const std::uint8_t ch = bytes[at];
-      if (ch != ascii::kBackquote) {
-        // A glyph below 32 is drawn; the controls end the one pass where the
-        // writer or the console would act on them.
-        if (kNotInOnePass[ch]) return std::nullopt;
-        continue;
-      }
-      const std::size_t next = ApplyCodeTo(attr, part, at);
-      if (next == 0) return std::nullopt;
-      glyphs -= next - at;
-      code_end = next;
-    }
+// How the one pass takes each character: a glyph, a backquote, or one that
+// ends it (the markup the writer acts on and the controls the console does).
+enum class Take : std::uint8_t { kGlyph, kCode, kStop };
+constexpr std::array<Take, 256> kTake = [] {
+  std::array<Take, 256> take{};
+  for (std::size_t ch = 0; ch < take.size(); ++ch) {
+    take[ch] = kMarkup[ch] || kControls[ch] ? Take::kStop : Take::kGlyph;
   }
-  return OnePass{attr, glyphs};
-}
+  take[ascii::kBackquote] = Take::kCode;
+  return take;
+}();
 
 // Most texts are glyphs and colour codes that end before column 80 of the
-// cursor's row (every line of a listed 3RDPARTY.DAT is one). Such a text is
-// read once for its colour codes and drawn as cells in one console operation,
-// which leaves the screen exactly as acting on it piece by piece would. False,
-// with nothing done, for any other text.
-bool DrawInOnePass(const Text& text) {
+// cursor's row (every listed line of 3RDPARTY.DAT is one): such a text is
+// read once, its glyphs and their attributes made as acting on it piece by
+// piece would make them, starting in attribute `attr`, with at most `room`
+// glyphs. False for any other text: one with "`c", a control the writer or
+// the console acts on, or more glyphs.
+bool ReadInOnePass(const Text& text, std::uint8_t attr, std::size_t room, OnePass& pass) {
+  const std::size_t length = text.size();
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint8_t ch = text.byte(i);
+    const Take take = kTake[ch];
+    if (take == Take::kGlyph) [[likely]] {
+      pass.characters[count] = static_cast<char>(ch);
+      pass.attributes[count] = attr;
+      ++count;
+      continue;
+    }
+    if (take == Take::kStop) return false;
+    if (++i == length) break;  // a final backquote does nothing
+    const std::uint8_t code = text.byte(i);
+    if (code == 'r') {
+      if (++i == length) break;  // "`r" at the end sets nothing
+      const std::uint8_t back = text.byte(i);
+      if (back >= '0' && back <= '8') attr = WithBack(attr, back - '0');
+    } else if (const int colour = kColourOfCode[code]; colour >= 0) {
+      attr = WithColour(attr, colour);
+    } else if (code == 'c' || code == 'C') {
+      return false;
+    }
+  }
+  pass.count = count;
+  pass.attr = attr;
+  return count <= room;
+}
+
+// Draws a text that ReadInOnePass takes at the cursor in one console
+// operation; false, with nothing done, for any other text.
+bool DrawInOnePass(const Text& text, OnePass& pass) {
   if (IoPending()) return false;
-  const std::string_view view = text.view();
-  const std::uint8_t first = ConTextAttr();
-  const std::optional<OnePass> pass = ReadForOnePass(view, first);
-  if (!pass) return false;
-  if (pass->glyphs > static_cast<std::size_t>(kScreenColumns - ConColumn())) return false;
-  if (pass->glyphs != 0) ConWritePainted(view, first, pass->glyphs, PaintGlyphs);
-  ConSetTextAttr(pass->attr);
+  const auto room = static_cast<std::size_t>(kScreenColumns - ConColumn());
+  if (!ReadInOnePass(text, ConTextAttr(), room, pass)) return false;
+  ConWriteGlyphs(pass.characters.data(), pass.attributes.data(), pass.count);
+  ConSetTextAttr(pass.attr);
   return true;
 }
 
-}  // namespace
-
-void WriteCodes(const Text& text) {
-  if (DrawInOnePass(text)) return;
+// Acts on the text piece by piece.
+void WriteCodesFully(const Text& text) {
   CallState call;
   const std::size_t length = text.size();
   std::size_t i = 0;
@@ -518,27 +456,26 @@ void WriteCodes(const Text& text) {
   }
 }
 
-void WriteCodesLn(const Text& text) {
-  WriteCodes(text);
-  ConWriteLn();
+}  // namespace
+
+void WriteCodes(const Text& text) {
+  OnePass pass;
+  if (!DrawInOnePass(text, pass)) WriteCodesFully(text);
 }
 
-void WriteCodesLn(const Text& lead, const KnownLead& known, std::string_view line) {
-  if (!IoPending() && lead.size() == known.length &&
-      lead.size() + line.size() <= Text::kMaxLength) {
-    const std::uint8_t first = ConTextAttr();
-    // The lead's codes are foreground codes alone: the last one decides.
-    const std::uint8_t after_lead =
-        known.length == known.glyphs ? first : WithColour(first, known.colour);
-    if (const std::optional<OnePass> pass = ReadForOnePass(line, after_lead)) {
-      const std::size_t glyphs = known.glyphs + pass->glyphs;
-      if (glyphs != 0 && glyphs <= static_cast<std::size_t>(kScreenColumns - ConColumn())) {
-        ConWritePaintedLn(lead.view(), first, glyphs, PaintGlyphs, line, pass->attr);
-        return;
-      }
-    }
+void WriteCodesLn(const Text& text) {
+  const int column = ConColumn();
+  OnePass pass;
+  if (!DrawInOnePass(text, pass)) {
+    WriteCodesFully(text);
+    ConWriteLn();
+  } else if (column == 1) {
+    // The row holds the text's characters from column 1: a back end that
+    // keeps a transcript takes them as they are, not read back from the row.
+    ConWriteLnOf(std::string_view(pass.characters.data(), pass.count));
+  } else {
+    ConWriteLn();
   }
-  WriteCodesLn(lead + line);  // the joined text keeps 255 characters
 }
 
 }  // namespace vedadudu

@@ -30,19 +30,4 @@ void WriteCodes(const Text& text);
 // WriteCodes(text) and then a line end, also when text ends inside a sequence.
 void WriteCodesLn(const Text& text);
 
-// What the first characters of a text are known to hold, so that they need
-// not be read again: `length` characters of glyphs (none below 32) and
-// complete foreground colour codes, `glyphs` of them glyphs, the last code
-// `colour` (a listed line's "  `2(`0" number "`2) ").
-struct KnownLead {
-  std::size_t length = 0;
-  std::size_t glyphs = 0;
-  int colour = 0;
-};
-
-// WriteCodesLn(lead + line) where `known` tells what `lead` holds: the same
-// screen, the lead left unread and the two joined only where a row keeps
-// them, when the line is drawn in one pass.
-void WriteCodesLn(const Text& lead, const KnownLead& known, std::string_view line);
-
 }  // namespace vedadudu

@@ -89,7 +89,7 @@ class Text {
     if (Holds(s.data())) {
       std::memmove(bytes_.data() + length_, s.data(), n);  // this text's own bytes
     } else {
-      CopyShortRun(bytes_.data() + length_, s.data(), n);
+      std::memcpy(bytes_.data() + length_, s.data(), n);
     }
     length_ = static_cast<std::uint8_t>(length_ + n);
     return *this;
@@ -99,15 +99,6 @@ class Text {
   Text& operator+=(char c) {
     if (length_ < kMaxLength) bytes_[length_++] = c;
     return *this;
-  }
-  // The text a and then b, what fits of them; neither may be this text's
-  // own bytes. For a text joined of two parts at every line of a long list.
-  void AssignJoined(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), kMaxLength);
-    CopyShortRun(bytes_.data(), a.data(), n);
-    const std::size_t m = std::min(b.size(), kMaxLength - n);
-    CopyShortRun(bytes_.data() + n, b.data(), m);
-    length_ = static_cast<std::uint8_t>(n + m);
   }
   // Inserts c before 0-based position pos (at most the length), then keeps at
   // most max_length bytes.
@@ -146,7 +137,7 @@ class Text {
     if (Holds(s.data())) {
       std::memmove(bytes_.data(), s.data(), length_);  // a part of this text's own bytes
     } else {
-      CopyShortRun(bytes_.data(), s.data(), length_);
+      std::memcpy(bytes_.data(), s.data(), length_);
     }
   }
   [[nodiscard]] bool Holds(const char* p) const {

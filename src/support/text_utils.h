@@ -2,9 +2,7 @@
 // filling up with spaces, removing backquote colour codes, and upper-casing.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "platform/text.h"
 
@@ -25,14 +23,6 @@ void PadRight(Text& s, std::int32_t width);
 // whatever character follows it (so of "`r1" the digit stays), and a final
 // lone backquote is dropped alone.
 Text StripCodes(const Text& t);
-
-// UpperText(t).contains(needle) for a needle without a-z, without the copy.
-[[nodiscard]] bool ContainsUpper(const Text& t, std::string_view needle);
-
-// The position of the first blank or TAB in s, or s.size(): sixteen bytes at
-// a time, as every command line of a long list is looked through for its
-// first word.
-[[nodiscard]] std::size_t FindBlankOrTab(std::string_view s);
 
 // A copy of t with a-z turned into A-Z; every other byte, the code page's
 // letters above 7Fh included, stays as it is.

@@ -7,7 +7,6 @@
 #include <map>
 
 #include "installer_test_support.h"
-#include "support/text_utils.h"
 
 namespace vedadudu {
 namespace {
@@ -26,21 +25,6 @@ class AddonListTest : public test::InstallerTest {
 };
 
 const std::string kOtherEntry = "C:\\DOORS\\OTHER.EXE *";
-
-// The lead kept from line to line reads as the one made afresh, through every
-// carry of the digits and the 16-bit count's turn to -32768 and beyond.
-TEST(ListedLeadTest, EveryNumberReadsAsMadeAfresh) {
-  ListedLead lead;
-  std::int16_t number = 0;
-  for (int line = 1; line <= 70'000; ++line) {
-    number = static_cast<std::int16_t>(number + 1);
-    ASSERT_EQ(lead.For(number), "  `2(`0" + NumberText(number) + "`2) ") << line;
-  }
-  ListedLead other;  // a number that does not follow is made afresh
-  EXPECT_EQ(other.For(5), "  `2(`05`2) ");
-  EXPECT_EQ(other.For(3), "  `2(`03`2) ");
-  EXPECT_EQ(other.For(4), "  `2(`04`2) ");
-}
 
 TEST_F(AddonListTest, ScanListsMenuTextsNumberedAndSkipsComments) {
   MakeLord(Dos({"; the host's comment", kOtherEntry, "`2Other `0Place"}));

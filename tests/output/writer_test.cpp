@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
 #include "platform/console/screen.h"
 #include "platform/dos/io_error.h"
 #include "test_support.h"
@@ -281,7 +282,7 @@ TEST_F(WriterTest, WhatCarriesOverBetweenCalls) {
 // Texts of glyphs and colour codes alone that end before column 80 are drawn
 // in one pass; a final ESC (a sequence left open, dropped without output)
 // sends the same text down the character-by-character way. Both must leave
-// the same screen, inside long work (drawn when seen) and outside it.
+// the same screen, inside long work and outside it.
 TEST_F(WriterTest, OnePassDrawingLeavesTheScreenOfTheFullWay) {
   struct Case {
     int column;
@@ -339,51 +340,88 @@ TEST_F(WriterTest, OnePassDrawingLeavesTheScreenOfTheFullWay) {
   }
 }
 
-// A listed line's lead ("  `2(`0" number "`2) ") is not read again: the
-// screen must be the one the whole text makes, whatever follows the lead and
-// whatever the colours before it.
-TEST_F(WriterTest, ALineWithAKnownLeadLeavesTheScreenOfTheWholeText) {
-  const std::vector<std::string> lines = {
-      "C:\\DOORS\\D00001.EXE *",
-      "`2Door `000001 `2of `r1this `%BBS",
-      "",
-      "`",
-      "`c clears",
-      "a tab\tand a return\r",
-      std::string(70, 'w'),   // wraps behind the lead
-      std::string(300, 'x'),  // the whole text is cut at 255 characters
-      "`r",                   // a code cut off at the end of the line
-      "x`",
-      std::string(62, 'y') + "`4" + std::string(7, 'z'),  // ends in column 79 behind (7)
-      std::string(62, 'y') + "`4" + std::string(8, 'z'),  // ... and in column 80
+// Keeps every line a line feed ends, as the transcript makes it, and counts
+// those handed over as the writer's characters rather than the whole row.
+class LineKeeper final : public ConsoleBackend {
+ public:
+  void Present(const Screen& /*screen*/) override {}
+  int ReadKey(const Screen& /*screen*/) override { return kKeyInputEnded; }
+  void Bell() override {}
+  void LineEnded(std::string_view row) override {
+    if (row.size() < static_cast<std::size_t>(kScreenColumns)) ++given;
+    lines.emplace_back();
+    AppendRowText(lines.back(), row);
+  }
+  [[nodiscard]] bool TakesLineEnds() const override { return true; }
+  std::vector<std::string> lines;
+  int given = 0;
+};
+
+// A line of glyphs and colour codes written from column 1 reaches a back end
+// that takes line ends as the characters the writer drew; a sequence in
+// front that only saves the cursor sends the same text the full way, its row
+// read back. Both must give the same lines and leave the same screen, inside
+// long work and outside it.
+TEST_F(WriterTest, ALineGivenAsItsGlyphsIsTheRowReadBack) {
+  struct Case {
+    int column;
+    int row;
+    std::string text;
+    bool given;  // handed over as the writer's characters
+  };
+  const std::vector<Case> cases = {
+      {1, 25, "  `2(`0123`2) C:\\DOORS\\D00001.EXE *", true},
+      {1, 25, "`r2green `r9 `r8black `%white `bblinking red `rx", true},
+      {1, 25, "a final backquote`", true},
+      {1, 25, "a final `r", true},
+      {1, 25, "`zunknown `* codes do nothing, `r\tnor a tab's", true},
+      {1, 25, "", true},
+      {1, 25, "`%", true},
+      {1, 25, "trailing blanks   ", true},
+      {1, 25, std::string("\x01\x02\x1a\xdb\xb0\x7f\x00 low and high glyphs \x00", 29), true},
+      {1, 25, std::string(79, 'a'), true},   // ends in column 79
+      {1, 25, std::string(80, 'b'), false},  // reaches column 80: wraps
+      {1, 25, std::string(200, 'c'), false},
+      {1, 25, "`2a`3b`4c`5d`6e`7f`8g`9h`0i`!j`@k`#l`$m`%n`bo`r2p", true},
+      {1, 10, "over", false},               // the row's old text stays behind it
+      {1, 10, std::string(60, 'o'), true},  // ... or is all written over
+      {5, 25, "not from column 1", false},
+      {1, 25, "clears: `c after", false},
+      {1, 25, "\ttab, \abell, \bback", false},
+      {1, 25, "a return\r and a line feed\n", false},
   };
   for (const bool long_work : {false, true}) {
-    for (const int number : {7, 12345, -32768}) {
-      for (const std::string& line : lines) {
-        SCOPED_TRACE(line + " " + std::to_string(number) + (long_work ? " (long work)" : ""));
-        ResetProgramState();
-        for (int row = 0; row < 30; ++row) WriteCodesLn("`3filler " + std::to_string(row));
-        ConSetTextAttr(MakeAttribute(colour::kYellow, colour::kBlue, true));
-        const Text lead_text = "  `2(`0" + std::to_string(number) + "`2) ";
-        const KnownLead lead{lead_text.size(), lead_text.size() - 6, colour::kGreen};
-        Text shown = lead_text;
-        shown += std::string_view(line);
-        const Screen start = console.Model;
-        std::optional<ConLongWork> work;
-        if (long_work) work.emplace();
-        WriteCodesLn(shown);
-        WriteCodesLn(shown);
-        work.reset();
-        const Screen whole = console.Model;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text + (long_work ? " (long work)" : ""));
+      ResetProgramState();
+      LineKeeper keeper;
+      console.Backend = &keeper;
+      for (int row = 0; row < 30; ++row) WriteCodesLn("`3filler " + std::to_string(row));
+      ConSetColor(colour::kLightRed);
+      ConGoto(c.column, c.row);
+      const Screen start = console.Model;
+      const WriterState writer_before = writer_state;
+      keeper.lines.clear();
+      keeper.given = 0;
+      std::optional<ConLongWork> work;
+      if (long_work) work.emplace();
+      WriteCodesLn(c.text);
+      work.reset();
+      const Screen given = console.Model;
+      const std::vector<std::string> given_lines = keeper.lines;
+      EXPECT_EQ(keeper.given > 0, c.given);
 
-        // The lead and the line given apart, joined only where a row keeps them.
-        console.Model = start;
-        if (long_work) work.emplace();
-        WriteCodesLn(lead_text, lead, line);
-        WriteCodesLn(lead_text, lead, line);
-        work.reset();
-        EXPECT_EQ(console.Model, whole);
-      }
+      console.Model = start;
+      writer_state = writer_before;
+      keeper.lines.clear();
+      keeper.given = 0;
+      if (long_work) work.emplace();
+      WriteCodesLn(E("^[s") + c.text);
+      work.reset();
+      EXPECT_EQ(keeper.given, 0);
+      EXPECT_EQ(console.Model, given);
+      EXPECT_EQ(keeper.lines, given_lines);
+      console.Backend = nullptr;
     }
   }
 }

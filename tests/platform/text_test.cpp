@@ -21,8 +21,7 @@ TEST(TextTest, EveryWayOfStoringKeepsTheFirst255Bytes) {
   EXPECT_EQ(Text(std::string("a\0b", 3)).size(), 3U);  // NUL is a byte like any other
 }
 
-// Short runs are copied in overlapping moves of 32, 16, 8, 4 or 1 bytes:
-// every length must keep every byte and touch none beyond.
+// Every length must keep every byte and touch none beyond.
 TEST(TextTest, EveryLengthIsCopiedWhole) {
   std::string source(300, '\0');
   for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>('!' + i % 90);
@@ -33,15 +32,7 @@ TEST(TextTest, EveryLengthIsCopiedWhole) {
     appended += run;
     EXPECT_EQ(appended.view(), (std::string("ab") + std::string(run)).substr(0, Text::kMaxLength))
         << n;
-    for (const std::size_t first : {std::size_t{0}, n / 3, n}) {
-      Text joined("old text");
-      joined.AssignJoined(run.substr(0, first), run.substr(first));
-      EXPECT_EQ(joined.view(), run) << n << " " << first;
-    }
   }
-  Text joined;
-  joined.AssignJoined(std::string(200, 'a'), std::string(100, 'b'));  // what fits
-  EXPECT_EQ(joined.view(), std::string(200, 'a') + std::string(55, 'b'));
 }
 
 TEST(TextTest, AppendingATextToItselfDoublesIt) {

@@ -32,24 +32,6 @@ TEST(TextUtilsTest, NumberText) {
   EXPECT_EQ(full.view().substr(253), "-1");
 }
 
-TEST(TextUtilsTest, FindBlankOrTabFindsTheFirstOfEither) {
-  // Every length up to 40 (sixteen bytes are looked at a time, the last ones
-  // as the sixteen that end the text), and the first blank or TAB at every
-  // position in it.
-  for (std::size_t n = 0; n <= 40; ++n) {
-    const std::string word(n, 'w');
-    EXPECT_EQ(FindBlankOrTab(word), n);
-    for (std::size_t at = 0; at < n; ++at) {
-      for (const char c : {' ', '\t'}) {
-        std::string text = word;
-        text[at] = c;
-        if (at + 1 < n) text[n - 1] = c == ' ' ? '\t' : ' ';  // a later one of the other
-        EXPECT_EQ(FindBlankOrTab(text), at) << n << " " << at;
-      }
-    }
-  }
-}
-
 TEST(TextUtilsTest, PadRight) {
   const struct {
     const char* text;
@@ -109,27 +91,6 @@ TEST(TextUtilsTest, UpperText) {
       {"\x84\x94\x81\xe1", "\x84\x94\x81\xe1"},  // code page letters above 7Fh stay
   };
   for (const auto& c : cases) EXPECT_EQ(UpperText(c.text).str(), c.expected) << c.text;
-}
-
-TEST(TextUtilsTest, ContainsUpperIsContainsOnTheUpperCasedText) {
-  const char* const needles[] = {"HOOPALAY.EXE", "H", "", "`"};
-  const char* const texts[] = {
-      "",
-      "c:\\hoopalay\\hoopalay.exe *",
-      "HoOpAlAy.ExE",
-      "hoopalay.ex",
-      "hoopalay",
-      "xx hoopalayhoopalay.exe",
-      "h",
-      "\x88oopalay.exe",
-      "`",
-  };
-  for (const char* needle : needles) {
-    for (const char* text : texts) {
-      EXPECT_EQ(ContainsUpper(text, needle), UpperText(text).contains(needle))
-          << text << " / " << needle;
-    }
-  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "platform/ascii.h"
@@ -29,51 +30,12 @@ std::uint8_t* RowCells(int y) {
 }
 
 void FillCells(std::uint8_t* from, std::uint8_t* to, std::uint8_t attr) {
-  // Four cells at a time: a row is 20 such stores.
-  const std::uint64_t four = 0x0001000100010001U * (std::uint64_t{attr} << 8 | ' ');
-  for (; to - from >= 8; from += 8) std::memcpy(from, &four, sizeof four);
-  for (; from != to; from += 2) {
-    from[0] = ' ';
-    from[1] = attr;
-  }
-}
-
-std::uint8_t* CellsRow(int index) {
-  return S().cells.data() + static_cast<std::size_t>(index) * kRowBytes;
-}
-
-void PaintDeferred(int index) {
-  DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
-  if (row.Paint == nullptr && !row.Blank) return;
-  std::uint8_t* const cells = CellsRow(index);
-  if (row.Blank) FillCells(cells, cells + kRowBytes, row.BlankAttribute);
-  if (row.Paint != nullptr) {
-    row.Paint(row.Source.view(), row.Attribute,
-              cells + static_cast<std::size_t>(row.Column - 1) * 2);
-  }
-  row.Paint = nullptr;
-  row.Blank = false;
-  --console.DeferredRows;
-}
-
-void DropDeferred(int index) {
-  DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
-  if (row.Paint == nullptr && !row.Blank) return;
-  row.Paint = nullptr;
-  row.Blank = false;
-  --console.DeferredRows;
-}
-
-// Makes every deferred cell: before the cells are read, or written in a way
-// the deferred painting would have to come before.
-void PaintAllDeferred() {
-  if (console.DeferredRows == 0) return;
-  for (int index = 0; index < kScreenRows; ++index) PaintDeferred(index);
+  const auto blank = static_cast<std::uint16_t>(attr << 8 | ascii::kSpace);  // a cell as in memory
+  for (; from != to; from += 2) std::memcpy(from, &blank, sizeof blank);
 }
 
 // Puts the ring's rows back in order: Model.cells is the screen again.
 void StraightenRows() {
-  PaintAllDeferred();
   if (console.TopRow == 0) return;
   auto& cells = S().cells;
   std::rotate(cells.begin(),
@@ -81,37 +43,46 @@ void StraightenRows() {
   console.TopRow = 0;
 }
 
-// The scroll of long work: the top row becomes the new bottom row. What it
-// was to show is gone, and its blanking waits like a text, as most such rows
-// scroll away unseen under a long list.
-[[gnu::always_inline]] inline void ScrollRing() {
-  const int index = console.TopRow;
-  DropDeferred(index);
-  console.TopRow = index + 1 == kScreenRows ? 0 : index + 1;
-  DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
-  row.Blank = true;
-  row.BlankAttribute = S().attribute;
-  ++console.DeferredRows;
-}
-
+// The screen moves up a row: in long work the top row of the ring becomes
+// the bottom row, elsewhere the rows are moved.
 void ScrollUp() {
-  if (console.InLongWork) {
-    ScrollRing();
-    return;
-  }
   auto& cells = S().cells;
-  std::copy(cells.begin() + kRowBytes, cells.end(), cells.begin());
+  if (console.InLongWork) {
+    console.TopRow = console.TopRow + 1 == kScreenRows ? 0 : console.TopRow + 1;
+  } else {
+    std::copy(cells.begin() + kRowBytes, cells.end(), cells.begin());
+  }
   std::uint8_t* const bottom = RowCells(kScreenRows);
   FillCells(bottom, bottom + kRowBytes, S().attribute);
 }
 
-void LineFeed() {
-  if (console.Backend != nullptr && !console.LineEndsUntaken && console.Backend->TakesLineEnds()) {
-    // The back end reads the row's cells: only that row's painting is due.
-    int index = console.TopRow + S().row - 1;
-    if (index >= kScreenRows) index -= kScreenRows;
-    PaintDeferred(index);
-    console.Backend->LineEnded(CellsRow(index));
+// Whether the row's characters from 0-based column `from` on are all blank
+// (a space or 0, the two bytes that are 0 without bit 5). Read to the end,
+// without a branch for each, as nearly every row of a long list is blank
+// there.
+bool BlankFrom(const std::uint8_t* row, std::size_t from) {
+  unsigned other = 0;
+  for (std::size_t x = from; x < kScreenColumns; ++x) other |= row[2 * x] & ~0x20U;
+  return other == 0;
+}
+
+// `known`: the characters the writer has just drawn from column 1 of the
+// cursor's row, when it knows them (a line of glyphs and colour codes).
+void LineFeed(std::optional<std::string_view> known = std::nullopt) {
+  if (console.Backend != nullptr && console.Backend->TakesLineEnds()) {
+    const std::uint8_t* const row = RowCells(S().row);
+    // The row bears the writer out when the cursor stands right behind the
+    // characters and only blanks follow them.
+    if (known && S().column == static_cast<int>(known->size()) + 1 &&
+        BlankFrom(row, known->size())) {
+      console.Backend->LineEnded(*known);
+    } else {
+      std::array<char, kScreenColumns> characters;
+      for (std::size_t x = 0; x < characters.size(); ++x) {
+        characters[x] = static_cast<char>(row[2 * x]);
+      }
+      console.Backend->LineEnded(std::string_view(characters.data(), characters.size()));
+    }
   }
   if (S().row < kScreenRows) {
     ++S().row;
@@ -165,7 +136,6 @@ void Put(std::string_view text) {
       ActOnControl(static_cast<std::uint8_t>(*at++));
       continue;
     }
-    PaintAllDeferred();
     const std::ptrdiff_t room = kScreenColumns - screen.column + 1;
     const char* const row_end = end - at > room ? at + room : end;
     std::uint8_t* cell = RowCells(screen.row) + static_cast<std::size_t>(screen.column - 1) * 2;
@@ -204,7 +174,6 @@ void Output(Draw draw) {
 void ConClear() {
   Output([] {
     FillCells(S().cells.data(), S().cells.data() + kScreenBytes, S().attribute);
-    for (int index = 0; index < kScreenRows; ++index) DropDeferred(index);
     console.TopRow = 0;
     S().column = 1;
     S().row = 1;
@@ -213,7 +182,6 @@ void ConClear() {
 
 void ConClearEol() {
   Output([] {
-    PaintAllDeferred();
     std::uint8_t* const row = RowCells(S().row);
     FillCells(row + static_cast<std::size_t>(S().column - 1) * 2, row + kRowBytes, S().attribute);
   });
@@ -244,6 +212,17 @@ void ConWrite(std::string_view text) {
   Output([text] { Put(text); });
 }
 
+void ConWriteGlyphs(const char* characters, const std::uint8_t* attributes, std::size_t count) {
+  Output([characters, attributes, count] {
+    std::uint8_t* const cells = RowCells(S().row) + static_cast<std::size_t>(S().column - 1) * 2;
+    for (std::size_t k = 0; k < count; ++k) {
+      cells[2 * k] = static_cast<std::uint8_t>(characters[k]);
+      cells[2 * k + 1] = attributes[k];
+    }
+    S().column += static_cast<int>(count);
+  });
+}
+
 void ConWriteLn() {
   Output([] {
     // What Put makes of "\r\n".
@@ -252,76 +231,11 @@ void ConWriteLn() {
   });
 }
 
-namespace {
-
-// Outside long work the cells are painted at once.
-[[gnu::noinline]] void PaintNow(std::string_view text, std::string_view more, std::uint8_t attr,
-                                CellPainter paint, std::uint8_t* cells) {
-  if (more.empty()) {
-    paint(text, attr, cells);
-    return;
-  }
-  Text joined = text;
-  joined += more;
-  paint(joined.view(), attr, cells);
-}
-
-// During long work: notes text and then more for the cursor's row (ring
-// index `index`), to be painted when something could see the row.
-[[gnu::always_inline]] inline void DeferPainting(int index, std::string_view text,
-                                                 std::string_view more, std::uint8_t attr,
-                                                 CellPainter paint) {
-  DeferredCells& row = console.Deferred[static_cast<std::size_t>(index)];
-  // A row defers one text at a time; a blanking still deferred goes first.
-  if (row.Paint != nullptr) PaintDeferred(index);
-  if (!row.Blank) ++console.DeferredRows;
-  row.Paint = paint;
-  row.Source.AssignJoined(text, more);
-  row.Attribute = attr;
-  row.Column = S().column;
-}
-
-}  // namespace
-
-void ConWritePainted(std::string_view text, std::uint8_t attr, std::size_t glyphs,
-                     CellPainter paint, std::string_view more) {
-  if (IoPending()) {
-    CheckIo();
-    return;
-  }
-  Screen& screen = S();
-  int index = console.TopRow + screen.row - 1;
-  if (index >= kScreenRows) index -= kScreenRows;
-  if (console.InLongWork) {
-    DeferPainting(index, text, more, attr, paint);
-  } else {
-    PaintNow(text, more, attr, paint,
-             CellsRow(index) + static_cast<std::size_t>(screen.column - 1) * 2);
-  }
-  screen.column += static_cast<int>(glyphs);
-}
-
-void ConWritePaintedLn(std::string_view text, std::uint8_t attr, std::size_t glyphs,
-                       CellPainter paint, std::string_view more, std::uint8_t after) {
-  if (IoPending() || !console.InLongWork || !console.LineEndsUntaken) {
-    ConWritePainted(text, attr, glyphs, paint, more);
-    ConSetTextAttr(after);
-    ConWriteLn();
-    return;
-  }
-  // Long work, the back end taking no line ends: the row is deferred and the
-  // line ends, as the three operations would do it.
-  Screen& screen = S();
-  int index = console.TopRow + screen.row - 1;
-  if (index >= kScreenRows) index -= kScreenRows;
-  DeferPainting(index, text, more, attr, paint);
-  screen.attribute = after;
-  screen.column = 1;
-  if (screen.row < kScreenRows) {
-    ++screen.row;
-  } else {
-    ScrollRing();
-  }
+void ConWriteLnOf(std::string_view characters) {
+  Output([characters] {
+    LineFeed(characters);
+    S().column = 1;
+  });
 }
 
 namespace {
@@ -356,14 +270,9 @@ void ConPresent() {
   if (console.Backend != nullptr) console.Backend->Present(S());
 }
 
-ConLongWork::ConLongWork() : outer_(console.InLongWork), untaken_(console.LineEndsUntaken) {
-  console.InLongWork = true;
-  // The back end is asked once, not at every line of a long list.
-  console.LineEndsUntaken = console.Backend == nullptr || !console.Backend->TakesLineEnds();
-}
+ConLongWork::ConLongWork() : outer_(console.InLongWork) { console.InLongWork = true; }
 
 ConLongWork::~ConLongWork() {
-  console.LineEndsUntaken = untaken_;
   console.InLongWork = outer_;
   if (!outer_) StraightenRows();
 }
@@ -395,7 +304,6 @@ void ConActOnSignals() {
 std::uint8_t ConReadKey() {
   ConActOnSignals();
   ConPresent();  // also puts the rows in order for the back end
-  if (console.BeforeKeyWait != nullptr) console.BeforeKeyWait();
   const int key = console.Backend == nullptr ? kKeyInputEnded : console.Backend->ReadKey(S());
   if (key == kKeyInterrupted) ActOnPendingSignal();
   if (key < 0) {

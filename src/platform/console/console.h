@@ -29,13 +29,13 @@ class ConsoleBackend {
   // keys without a character), or returns kKeyInputEnded / kKeyInterrupted.
   virtual int ReadKey(const Screen& screen) = 0;
   virtual void Bell() = 0;
-  // Called at each line feed with the cells of the row the cursor is leaving
-  // (kScreenColumns pairs of character and attribute, as in Screen::cells),
-  // before the screen scrolls: a back end that keeps a transcript takes each
-  // screen line as it was written.
-  virtual void LineEnded(const std::uint8_t* /*row_cells*/) {}
+  // Called at each line feed, before the screen scrolls, with the characters
+  // (code page 437) of the row the cursor is leaving: all kScreenColumns of
+  // them, or fewer where only blanks follow. A back end that keeps a
+  // transcript takes each screen line as it was written.
+  virtual void LineEnded(std::string_view /*row*/) {}
   // True for a back end whose LineEnded does something: only then is the
-  // row painted at a line feed during long work, to show it the row.
+  // row read at a line feed.
   [[nodiscard]] virtual bool TakesLineEnds() const { return false; }
   // Carries out a stop (SIGTSTP) where the program waits: gives back what
   // the back end holds of the terminal, stops the process, and once it is
@@ -48,24 +48,6 @@ class ConsoleBackend {
   virtual void Continued(const Screen& /*screen*/) {}
 };
 
-// Makes the cells of a text drawn with ConWritePainted: `cells` receives a
-// character byte and an attribute byte for each of its glyphs, the first in
-// attribute `attr`.
-using CellPainter = void (*)(std::string_view text, std::uint8_t attr, std::uint8_t* cells);
-
-// A text written during long work whose cells are made only when something
-// may see them: a row that scrolls away first is never painted at all.
-struct DeferredCells {
-  CellPainter Paint = nullptr;  // none: nothing deferred in this row
-  Text Source;
-  std::uint8_t Attribute = 0;
-  int Column = 1;
-  // A scroll brought the row in: it is blanked in BlankAttribute before any
-  // text is painted over it, or not at all if it scrolls away first.
-  bool Blank = false;
-  std::uint8_t BlankAttribute = 0;
-};
-
 struct ConsoleState {
   Screen Model;                       // the video memory: every Con* operation acts on it
   ConsoleBackend* Backend = nullptr;  // none: nothing is shown, no key arrives
@@ -75,20 +57,10 @@ struct ConsoleState {
   // Outside long work TopRow is 0 and Model.cells is the screen as it stands.
   int TopRow = 0;
   bool InLongWork = false;
-  // During long work: the back end takes no line ends (asked as the work
-  // began), so a line feed need not ask it.
-  bool LineEndsUntaken = false;
-  // By cells row (not screen row): what is yet to be painted over it.
-  std::array<DeferredCells, kScreenRows> Deferred{};
-  int DeferredRows = 0;  // rows with a text or a blanking deferred
   // Milliseconds on a steady clock for the draws of long work; none: the
   // system's monotonic clock.
   std::int64_t (*DrawClock)() = nullptr;
   std::int64_t LastDraw = INT64_MIN / 2;  // on DrawClock; long ago: none yet
-  // Work that can wait for the operator (the program sets it): run at each
-  // key wait once the screen is drawn, so that it never holds up what the
-  // operator is shown.
-  void (*BeforeKeyWait)() = nullptr;
 };
 extern ConsoleState console;
 
@@ -111,20 +83,18 @@ void ConSetColor(int c);
 void ConSetBack(int c);
 void ConWriteChar(std::uint8_t ch);
 void ConWrite(std::string_view text);
+// Writes `count` glyphs at the cursor, characters[k] in attributes[k], and
+// moves it behind them; they must end before column 80.
+void ConWriteGlyphs(const char* characters, const std::uint8_t* attributes, std::size_t count);
 void ConWriteLn();
+// ConWriteLn() after the writer has drawn `characters` from column 1 of the
+// cursor's row (glyphs alone, fewer than kScreenColumns): a back end that
+// takes line ends is handed them rather than the row, when the row bears
+// them out (the cursor right behind them and only blanks after them).
+void ConWriteLnOf(std::string_view characters);
 // The attribute in force, as the program's TextAttr variable reads and sets it.
 [[nodiscard]] std::uint8_t ConTextAttr();
 void ConSetTextAttr(std::uint8_t attr);
-// Writes the `glyphs` cells that `paint` makes of `text` and then `more`,
-// joined (255 characters at most together), at the cursor. They must end
-// before column 80. During long work the painting waits until something
-// could see the row, and the two are joined only where the row keeps them.
-void ConWritePainted(std::string_view text, std::uint8_t attr, std::size_t glyphs,
-                     CellPainter paint, std::string_view more = {});
-// ConWritePainted(text, attr, glyphs, paint, more), then ConSetTextAttr(after)
-// and ConWriteLn(), in one step: a line of a long list.
-void ConWritePaintedLn(std::string_view text, std::uint8_t attr, std::size_t glyphs,
-                       CellPainter paint, std::string_view more, std::uint8_t after);
 
 // Waits for a key and returns its byte without echo. Ends the program when a
 // signal arrived or the input has ended.
@@ -175,8 +145,7 @@ class ConLongWork {
 
   void Look();
 
-  bool outer_;    // long work already ran when this one began
-  bool untaken_;  // LineEndsUntaken as it was then
+  bool outer_;  // long work already ran when this one began
   int ticks_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <string_view>
 
@@ -23,14 +24,19 @@ void WriteFully(int fd, std::string_view bytes) {
   }
 }
 
-void AppendRowText(std::string& text, const std::uint8_t* row_cells) {
-  std::size_t length = kScreenColumns;
-  while (length > 0 && IsBlank(row_cells[2 * (length - 1)])) --length;
-  text.reserve(text.size() + 3 * length);
-  for (std::size_t x = 0; x < length; ++x) {
-    const std::uint8_t ch = row_cells[2 * x];
+void AppendRowText(std::string& text, std::string_view row) {
+  while (!row.empty() && IsBlank(static_cast<std::uint8_t>(row.back()))) row.remove_suffix(1);
+  // ASCII is its own glyph: a row of it (nearly every row) goes in whole.
+  unsigned others = 0;  // read to the end, without a branch for each
+  for (const char c : row) others |= static_cast<std::uint8_t>(c - ' ') >= 0x7F - ' ' ? 1U : 0U;
+  if (others == 0) {
+    text += row;
+    return;
+  }
+  for (const char c : row) {
+    const auto ch = static_cast<std::uint8_t>(c);
     if (ch >= ' ' && ch < 0x7F) {
-      text += static_cast<char>(ch);  // ASCII is its own glyph
+      text += c;
     } else {
       text += Cp437Utf8(ch);
     }
@@ -38,8 +44,12 @@ void AppendRowText(std::string& text, const std::uint8_t* row_cells) {
 }
 
 std::string ScreenRowText(const Screen& screen, int row) {
+  std::array<char, kScreenColumns> characters;
+  for (int x = 1; x <= kScreenColumns; ++x) {
+    characters[static_cast<std::size_t>(x - 1)] = static_cast<char>(screen.CharAt(x, row));
+  }
   std::string text;
-  AppendRowText(text, screen.cells.data() + Screen::Offset(1, row));
+  AppendRowText(text, std::string_view(characters.data(), characters.size()));
   return text;
 }
 

@@ -16,9 +16,9 @@ namespace vedadudu {
 // the reader has gone.
 void WriteFully(int fd, std::string_view bytes);
 
-// Appends one screen row's cells (kScreenColumns pairs of character and
-// attribute) as UTF-8 text (CP437 glyphs) without its trailing blanks.
-void AppendRowText(std::string& text, const std::uint8_t* row_cells);
+// Appends the characters of a screen row (code page 437) as UTF-8 text
+// without its trailing blanks.
+void AppendRowText(std::string& text, std::string_view row);
 
 // One screen row as UTF-8 text (CP437 glyphs) without its trailing blanks.
 [[nodiscard]] std::string ScreenRowText(const Screen& screen, int row);

@@ -11,10 +11,18 @@ int TranscriptBackend::ReadKey(const Screen& screen) {
   return answer_(screen);
 }
 
-void TranscriptBackend::LineEnded(const std::uint8_t* row_cells) {
-  row_.clear();
-  AppendRowText(row_, row_cells);
-  Add(row_);
+void TranscriptBackend::LineEnded(std::string_view row) {
+  // The line goes straight into the text, behind the blank lines held.
+  const std::size_t before = text_.size();
+  if (held_blanks_ != 0) text_.append(held_blanks_, '\n');
+  const std::size_t start = text_.size();
+  AppendRowText(text_, row);
+  if (text_.size() == start) {
+    text_.resize(before);
+    Add("");
+    return;
+  }
+  TakeLine();
 }
 
 void TranscriptBackend::Finish(const Screen& last, EndKind /*kind*/) {
@@ -22,15 +30,19 @@ void TranscriptBackend::Finish(const Screen& last, EndKind /*kind*/) {
   Flush();
 }
 
-void TranscriptBackend::Add(const std::string& line) {
+void TranscriptBackend::Add(std::string_view line) {
   if (line.empty()) {
     if (any_text_) ++held_blanks_;
     return;
   }
   text_.append(held_blanks_, '\n');
+  text_ += line;
+  TakeLine();
+}
+
+void TranscriptBackend::TakeLine() {
   held_blanks_ = 0;
   any_text_ = true;
-  text_ += line;
   text_ += '\n';
   constexpr std::size_t kWriteAt = std::size_t{64} << 10;
   if (out_fd_ >= 0 && text_.size() >= kWriteAt) Flush();

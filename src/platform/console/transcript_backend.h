@@ -28,7 +28,7 @@ class TranscriptBackend final : public ProgramConsole {
   void Present(const Screen& /*screen*/) override { Flush(); }
   int ReadKey(const Screen& screen) override;
   void Bell() override {}
-  void LineEnded(const std::uint8_t* row_cells) override;
+  void LineEnded(std::string_view row) override;
   [[nodiscard]] bool TakesLineEnds() const override { return true; }
   // Takes the cursor's row when it holds text not yet ended by a line feed.
   void Finish(const Screen& last, EndKind kind) override;
@@ -37,13 +37,14 @@ class TranscriptBackend final : public ProgramConsole {
   [[nodiscard]] const std::string& Transcript() const { return text_; }
 
  private:
-  void Add(const std::string& line);
+  void Add(std::string_view line);
+  // Ends the line just put at the end of text_.
+  void TakeLine();
   void Flush();
 
   Answer answer_;
   int out_fd_;
   std::string text_;             // lines not yet written out
-  std::string row_;              // the line being taken, its storage used again
   std::size_t held_blanks_ = 0;  // blank lines waiting for a line of text
   bool any_text_ = false;        // a line of text has been taken
 };

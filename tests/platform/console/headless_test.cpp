@@ -2,9 +2,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
 
 #include "platform/ascii.h"
@@ -140,14 +140,13 @@ TEST_F(HeadlessTest, LastScreenTextOfABlankScreenIsEmpty) {
 TEST(RowTextTest, EveryByteIsItsGlyphAndTheRowEndsAtItsLastGlyph) {
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
-    std::array<std::uint8_t, 2 * kScreenColumns> row{};
-    for (int x = 0; x < kScreenColumns; ++x) row[2 * x] = ' ';
+    std::string row(kScreenColumns, ' ');
     row[0] = 'a';
-    row[2 * 3] = byte;
-    row[2 * 5] = 0;  // a NUL shows as a blank
-    row[2 * 6] = 'z';
+    row[3] = static_cast<char>(byte);
+    row[5] = 0;  // a NUL shows as a blank
+    row[6] = 'z';
     std::string text = "kept ";
-    AppendRowText(text, row.data());
+    AppendRowText(text, row);
     EXPECT_EQ(text,
               "kept a  " + std::string(Cp437Utf8(byte)) + " " + std::string(Cp437Utf8(0)) + "z")
         << b;

@@ -1,7 +1,7 @@
-// Long work: the screen model while rows are a ring and painting is deferred
-// must be the model a plain run of the same operations makes, at every draw
-// and at the end; and the draws come at most, and at least, every 50 ms,
-// counted from the last draw of any kind.
+// Long work: the screen model while rows are a ring must be the model a
+// plain run of the same operations makes, at every draw and at the end; and
+// the draws come at most, and at least, every 50 ms, counted from the last
+// draw of any kind.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -28,34 +28,20 @@ class Recorder final : public ConsoleBackend {
   }
   int ReadKey(const Screen& /*screen*/) override { return kKeyInputEnded; }
   void Bell() override {}
-  // The cells of every row a line feed leaves, as a transcript takes them.
-  void LineEnded(const std::uint8_t* row_cells) override {
-    ended.emplace_back(row_cells, row_cells + 2 * kScreenColumns);
-  }
+  // Every row a line feed leaves, as a transcript takes it.
+  void LineEnded(std::string_view row) override { ended.emplace_back(row); }
   [[nodiscard]] bool TakesLineEnds() const override { return true; }
   std::vector<Screen> shown;
   std::vector<std::int64_t> at;
   std::vector<std::string> ended;
 };
 
-// Paints its text's bytes as glyphs in one attribute, as a writer would.
-void PaintPlain(std::string_view text, std::uint8_t attr, std::uint8_t* cells) {
-  for (const char c : text) {
-    *cells++ = static_cast<std::uint8_t>(c);
-    *cells++ = attr;
-  }
-}
-
-void Painted(std::string_view text) {
-  ConWritePainted(text, ConTextAttr(), text.size(), PaintPlain);
-}
-
 using Step = std::function<void()>;
 
-// A listed line: painted text, then the line end.
+// A listed line: its text, then the line end.
 Step Listed(const std::string& text) {
   return [text] {
-    Painted(text);
+    ConWrite(text);
     ConWriteLn();
   };
 }
@@ -84,24 +70,24 @@ std::vector<Case> Cases() {
        Then(Lines(10, "grey "), {[] { ConSetBack(colour::kBlue); }, Listed("blue"),
                                  [] { ConSetColor(colour::kYellow + 16); }, Listed("blinking"),
                                  [] { ConSetBack(colour::kBlack); }})},
-      {"glyphs and a clear to the end of the row over a deferred row",
+      {"glyphs and a clear to the end of the row over rows of the ring",
        Then(Lines(30, "row "),
             {[] { ConGoto(5, 24); }, [] { ConWrite("over"); }, [] { ConGoto(3, 23); },
              [] { ConClearEol(); }, [] { ConGoto(1, 25); }})},
-      {"a carriage return writes again over a deferred text",
-       Then(Lines(27, "first "), {[] { Painted("0123456789"); }, [] { ConWriteChar('\r'); },
-                                  [] { Painted("ab"); }, [] { ConWriteLn(); }})},
-      {"two deferred texts in one row and a write that wraps and scrolls",
-       Then(Lines(26, "x"), {[] { Painted("left "); }, [] { Painted("right"); },
+      {"a carriage return writes again over a text",
+       Then(Lines(27, "first "), {[] { ConWrite("0123456789"); }, [] { ConWriteChar('\r'); },
+                                  [] { ConWrite("ab"); }, [] { ConWriteLn(); }})},
+      {"two texts in one row and a write that wraps and scrolls",
+       Then(Lines(26, "x"), {[] { ConWrite("left "); }, [] { ConWrite("right"); },
                              [] { ConWrite(std::string(150, 'w')); }, [] { ConWriteLn(); }})},
-      {"a clear drops what was deferred",
+      {"a clear in the middle of the work",
        Then(Lines(40, "gone "), {[] { ConClear(); }, Listed("after the clear"),
                                  [] {
                                    ConSetTextAttr(0x1e);
-                                   Painted("cd");
+                                   ConWrite("cd");
                                  }})},
       {"the last cell of the bottom row scrolls",
-       Then(Lines(25, "y"), {[] { ConGoto(79, 25); }, [] { Painted("z"); }, [] { ConWrite("!"); },
+       Then(Lines(25, "y"), {[] { ConGoto(79, 25); }, [] { ConWrite("z"); }, [] { ConWrite("!"); },
                              Listed("below")})},
   };
 }
@@ -187,7 +173,7 @@ TEST_F(LongWorkTest, DrawsComeAtMostAndAtLeastEveryFiftyMilliseconds) {
     {
       ConLongWork work;
       for (int line = 0; line < 400; ++line) {
-        Painted("line " + std::to_string(line));
+        ConWrite("line " + std::to_string(line));
         ConWriteLn();
         fake_now += step;
         work.Tick();
