@@ -1,6 +1,7 @@
 #include "installer/addon_list.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,10 +24,12 @@ namespace {
 constexpr std::int32_t kAppendPause = 20;
 
 // "  (7) " and the line, cut at 255 characters.
+constexpr const char* kListedBefore = "  `2(`0";
+constexpr const char* kListedAfter = "`2) ";
 void ShowListedLine(std::int16_t number, std::string_view line) {
-  Text text = "  `2(`0";
+  Text text = kListedBefore;
   AppendNumber(text, number);
-  text += "`2) ";
+  text += kListedAfter;
   text += line;
   WriteCodesLn(text);
 }
@@ -223,6 +226,19 @@ bool RewriteWithoutEntry() {
     } else {
       menu_text_next = true;
       TextWriteLn(hold, line);
+    }
+    // The empty lines that follow, all kept, go as a run, listed and copied
+    // as line by line, in pieces that end where the copy's buffer fills, so
+    // that a failed write still shows after the same listed line.
+    while (!skip_next) {
+      const std::size_t run = TextReadEmptyLines(list, TextQuietLineEnds(hold));
+      if (run == 0) break;
+      WriteNumberedLinesLn(kListedBefore, static_cast<std::int16_t>(entry_number + 1), run,
+                           kListedAfter);
+      entry_number = static_cast<std::int16_t>(entry_number + static_cast<std::int64_t>(run));
+      TextWriteLineEnds(hold, run);
+      menu_text_next = false;
+      listing.Tick();
     }
   } while (!TextEof(list));
   // The new list is closed, and so on the disk, before it takes the old one's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -475,6 +476,66 @@ void WriteCodesLn(const Text& text) {
     ConWriteLnOf(std::string_view(pass.characters.data(), pass.count));
   } else {
     ConWriteLn();
+  }
+}
+
+namespace {
+
+void AppendDigits(Text& text, std::int16_t number) {
+  std::array<char, 8> digits;  // "-32768"
+  const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  text += std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()));
+}
+
+}  // namespace
+
+void WriteNumberedLinesLn(const Text& before, std::int16_t first, std::size_t count,
+                          const Text& after) {
+  // The glyphs of `before` and of `after` and the attribute each leaves, read
+  // again only when the attribute they start in changes.
+  struct Piece {
+    OnePass pass;
+    std::optional<std::uint8_t> from;  // the attribute it was read in
+  };
+  Piece head;
+  Piece tail;
+  const auto read = [](Piece& piece, const Text& text, std::uint8_t attr) {
+    if (piece.from == attr) return true;
+    piece.from = std::nullopt;
+    if (!ReadInOnePass(text, attr, kScreenColumns - 1, piece.pass)) return false;
+    piece.from = attr;
+    return true;
+  };
+  // The line's characters: the glyphs of `before`, the digits, the glyphs of
+  // `after`.
+  std::array<char, 3 * Text::kMaxLength> line{};
+  bool at_blank_bottom = false;  // the cursor is in column 1 of a blank bottom row
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto number = static_cast<std::int16_t>(first + static_cast<std::int64_t>(i));
+    if (i + kScreenRows < count && !IoPending()) {
+      if (!at_blank_bottom) at_blank_bottom = ConBlankBottom();
+      const std::uint8_t attr = ConTextAttr();
+      const bool head_known = head.from == attr;
+      if (at_blank_bottom && read(head, before, attr) && read(tail, after, head.pass.attr)) {
+        if (!head_known) std::copy_n(head.pass.characters.data(), head.pass.count, line.data());
+        char* const digits = line.data() + head.pass.count;
+        char* at = std::to_chars(digits, digits + 8, number).ptr;  // "-32768"
+        for (std::size_t k = 0; k < tail.pass.count; ++k) *at++ = tail.pass.characters[k];
+        const auto length = static_cast<std::size_t>(at - line.data());
+        if (length < kScreenColumns) {
+          // Its row would scroll off under the rows still to come: only its
+          // characters and the attribute it leaves count.
+          ConLineScrolledOff(std::string_view(line.data(), length));
+          ConSetTextAttr(tail.pass.attr);
+          continue;
+        }
+      }
+    }
+    Text text = before;
+    AppendDigits(text, number);
+    text += after;
+    WriteCodesLn(text);
+    at_blank_bottom = false;
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/text.h"
@@ -29,5 +30,14 @@ void WriteCodes(const Text& text);
 
 // WriteCodes(text) and then a line end, also when text ends inside a sequence.
 void WriteCodesLn(const Text& text);
+
+// WriteCodesLn(before + n + after) for the `count` numbers n from `first` on
+// (wrapping as a std::int16_t does), each line glyphs and colour codes
+// shorter than a row (the listed lines of a run of empty lines): the lines
+// whose rows go off the screen before the last is written are not drawn,
+// only handed to a back end that keeps a transcript, so that the screen and
+// the transcript end as they do line by line.
+void WriteNumberedLinesLn(const Text& before, std::int16_t first, std::size_t count,
+                          const Text& after);
 
 }  // namespace vedadudu

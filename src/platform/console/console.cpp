@@ -238,6 +238,18 @@ void ConWriteLnOf(std::string_view characters) {
   });
 }
 
+bool ConBlankBottom() {
+  return S().row == kScreenRows && S().column == 1 && BlankFrom(RowCells(kScreenRows), 0);
+}
+
+void ConLineScrolledOff(std::string_view characters) {
+  Output([characters] {
+    if (console.Backend != nullptr && console.Backend->TakesLineEnds()) {
+      console.Backend->LineEnded(characters);
+    }
+  });
+}
+
 namespace {
 
 std::int64_t DrawClockNow() {

@@ -92,6 +92,15 @@ void ConWriteLn();
 // takes line ends is handed them rather than the row, when the row bears
 // them out (the cursor right behind them and only blanks after them).
 void ConWriteLnOf(std::string_view characters);
+// For a line of glyphs (fewer than kScreenColumns) written from column 1 of
+// the bottom row while that row is blank, whose row then goes off the screen
+// before anything shows it (at least kScreenRows more lines follow):
+// ConBlankBottom() tells whether the cursor stands there, and
+// ConLineScrolledOff hands the line's characters to a back end that takes
+// line ends and leaves the cells as they are, as the lines that follow draw
+// every row that shows.
+bool ConBlankBottom();
+void ConLineScrolledOff(std::string_view characters);
 // The attribute in force, as the program's TextAttr variable reads and sets it.
 [[nodiscard]] std::uint8_t ConTextAttr();
 void ConSetTextAttr(std::uint8_t attr);

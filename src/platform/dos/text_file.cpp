@@ -575,6 +575,48 @@ void TextWrite(TextRec& f, std::string_view text) { WriteStatement(f, text, {});
 
 void TextWriteLn(TextRec& f, std::string_view text) { WriteStatement(f, text, kLineEnd); }
 
+std::size_t TextReadEmptyLines(TextRec& f, std::size_t most) {
+  if (Blocked() || f.mode != kFmInput) return 0;
+  const std::uint8_t* at = f.buf_ptr + f.buf_pos;
+  const std::uint8_t* const end = f.buf_ptr + f.buf_end;
+  std::size_t count = 0;
+  while (count < most && at != end) {
+    if (*at == ascii::kLineFeed) {
+      ++at;
+    } else if (*at == ascii::kCarriageReturn && at + 1 != end) {
+      at += at[1] == ascii::kLineFeed ? 2 : 1;
+    } else {
+      break;  // a line with text, a Ctrl-Z, or a CR whose LF may be in the next block
+    }
+    ++count;
+  }
+  if (count == 0) return 0;
+  f.buf_pos = static_cast<std::uint16_t>(at - f.buf_ptr);
+  Flush(f, "read");
+  CheckIo();
+  return IoPending() ? 0 : count;
+}
+
+std::size_t TextQuietLineEnds(const TextRec& f) {
+  if (IoPending() || f.mode != kFmOutput || f.inout_func == nullptr || f.buf_pos >= f.buf_size) {
+    return 0;
+  }
+  return (std::size_t{f.buf_size} - f.buf_pos - 1) / kLineEnd.size();
+}
+
+void TextWriteLineEnds(TextRec& f, std::size_t count) {
+  if (Blocked()) return;
+  count = std::min(count, TextQuietLineEnds(f));
+  if (count == 0) return;
+  char* at = reinterpret_cast<char*>(f.buf_ptr + f.buf_pos);
+  for (std::size_t k = 0; k < count; ++k, at += kLineEnd.size()) {
+    std::memcpy(at, kLineEnd.data(), kLineEnd.size());
+  }
+  f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + count * kLineEnd.size());
+  Flush(f, "write");
+  CheckIo();
+}
+
 void TextClose(TextRec& f) {
   if (Blocked()) return;
   if (f.mode == kFmInput || f.mode == kFmOutput) {

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -156,6 +157,18 @@ inline bool TextEof(TextRec& f) {
 void TextWrite(TextRec& f, std::string_view text);
 // The text, then CR LF.
 void TextWriteLn(TextRec& f, std::string_view text);
+// A run of empty lines, one statement for the whole run. TextReadEmptyLines
+// reads the empty lines that lie next in the buffer, at most `most`, as that
+// many TextReadLn would, and gives their count: only lines whose line end
+// lies whole in the buffer (a CR at its end may have its LF in the next
+// block), so it never refills it. TextQuietLineEnds is how many line ends
+// TextWriteLn(f, {}) would put into f's buffer before one fills it and hands
+// it to the device; TextWriteLineEnds writes `count` of them (at most that
+// many), as that many TextWriteLn(f, {}) would. As neither reaches the
+// device, a failure of the file shows where it shows line by line.
+std::size_t TextReadEmptyLines(TextRec& f, std::size_t most);
+std::size_t TextQuietLineEnds(const TextRec& f);
+void TextWriteLineEnds(TextRec& f, std::size_t count);
 // Writes out the buffer; a file written is committed to the disk (fsync)
 // before it is released, so that a file that replaces another is on disk
 // before it takes the old one's place.
