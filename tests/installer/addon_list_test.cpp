@@ -7,6 +7,8 @@
 #include <map>
 
 #include "installer_test_support.h"
+#include "output/writer.h"
+#include "platform/console/transcript_backend.h"
 
 namespace vedadudu {
 namespace {
@@ -239,6 +241,75 @@ TEST_F(AddonListTest, RewriteListsEveryLineAndDropsTheEntryWithItsMenuText) {
   EXPECT_EQ(RowTrimmed(5), "  ** BINGO!  Found what to delete... **");
   EXPECT_EQ(RowTrimmed(6), "  (5) Look For Zorbo Plum's Hoopalay");
   EXPECT_EQ(RowTrimmed(8), "  (7) Zed");
+}
+
+// Runs of empty lines (lone CRs, CR LFs and LFs mixed) go as runs: one
+// across the reader's 16 KiB blocks, with a CR at a block's end, one past
+// the listed number's wrap at 32767, short ones, and one behind the add-on's
+// command line, whose first line is that entry's menu text. The rewritten
+// bytes, the transcript and the last screen are those of listing and
+// copying each line by itself.
+TEST_F(AddonListTest, RunsOfEmptyLinesAreListedAndCopiedAsLineByLine) {
+  const char* const kEnds[] = {"\r", "\r", "\r\n", "\n", "\r\n", "\r"};  // no CR before an LF
+  std::string list;
+  std::string kept;                // the rewritten list
+  std::vector<std::string> shown;  // the listed lines, in order, BINGO included
+  const auto line = [&](const std::string& text, bool keep = true) {
+    list += text + "\r\n";
+    if (keep) kept += text + "\r\n";
+    shown.push_back(text);
+  };
+  const auto run = [&](int count, bool first_kept = true) {
+    for (int i = 0; i < count; ++i) {
+      list += kEnds[i % 6];
+      if (i != 0 || first_kept) kept += "\r\n";
+      shown.emplace_back();
+    }
+  };
+  line("; runs of empty lines follow");
+  run(20'000);
+  line("A.EXE");
+  run(3);  // the first is A's menu text
+  line(kOtherEntry);
+  line("`2Other");
+  run(24);
+  line("c:\\hoop\\hoopalay.exe *", false);
+  shown.emplace_back("BINGO");
+  run(17'000, false);  // the first is the add-on's menu text, removed with it
+  line("Z.EXE");
+  line("`2Zed");
+  run(40);
+  MakeLord(list);
+
+  TranscriptBackend backend([](const Screen&) { return kKeyInputEnded; }, -1);
+  console.Backend = &backend;
+  EXPECT_TRUE(RewriteWithoutEntry());
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kept);
+  const std::string transcript = backend.Transcript();
+  const Screen screen = console.Model;
+
+  ResetProgramState();
+  TranscriptBackend by_line([](const Screen&) { return kKeyInputEnded; }, -1);
+  console.Backend = &by_line;
+  {
+    const ConLongWork listing;
+    std::int16_t number = 0;
+    for (const std::string& text : shown) {
+      if (text == "BINGO") {
+        WriteCodesLn("  `4** `%BINGO!  Found what to delete... `4**");
+        continue;
+      }
+      ++number;
+      WriteCodesLn(Text("  `2(`0" + std::to_string(number) + "`2) " + text));
+    }
+  }
+  EXPECT_EQ(transcript.size(), by_line.Transcript().size());
+  EXPECT_TRUE(transcript == by_line.Transcript());
+  EXPECT_TRUE(screen.cells == console.Model.cells);
+  EXPECT_EQ(screen.attribute, console.Model.attribute);
+  EXPECT_EQ(screen.row, console.Model.row);
+  EXPECT_EQ(screen.column, console.Model.column);
+  EXPECT_NE(transcript.find("  (-32768)\n"), std::string::npos);
 }
 
 TEST_F(AddonListTest, RewriteRemovesOnlyEntriesThatStartTheAddonsProgram) {
