@@ -1,7 +1,6 @@
 #include "platform/dos/text_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,7 +8,6 @@
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/io_error.h"
-#include "platform/sixteen_bytes.h"
 
 namespace vedadudu {
 
@@ -425,20 +423,8 @@ bool EndsLineRead(std::uint8_t c) {
   return c == ascii::kCarriageReturn || c == ascii::kLineFeed || c == ascii::kCtrlZ;
 }
 
-// The first byte from `from` that ends a read line, or `end`. The three lie
-// below 27: sixteen bytes at a time are tested for any such byte first.
-[[gnu::always_inline]] inline const std::uint8_t* FindLineEnd(const std::uint8_t* from,
-                                                              const std::uint8_t* end) {
-  while (end - from >= SixteenBytes::kCount) {
-    const std::uint32_t low = SixteenBytes(from).AtMost(ascii::kCtrlZ);
-    if (low == 0) {
-      from += SixteenBytes::kCount;
-      continue;
-    }
-    from += std::countr_zero(low);
-    if (EndsLineRead(*from)) return from;
-    ++from;
-  }
+// The first byte from `from` that ends a read line, or `end`.
+const std::uint8_t* FindLineEnd(const std::uint8_t* from, const std::uint8_t* end) {
   return std::find_if(from, end, EndsLineRead);
 }
 
