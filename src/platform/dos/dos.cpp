@@ -551,7 +551,6 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
   }
   const int renamed = Fs().RenameReplacing(from.path, target);
   if (renamed != 0) return FromErrno(renamed, DosError::kAccessDenied, from.path);
-  dos_state.Replaced = std::move(old_file);  // lets go of the one before
   SyncDirectoryOf(target);
   if (DirectoryOf(from.path) != DirectoryOf(target)) SyncDirectoryOf(from.path);
   return DosError::kNone;
@@ -592,8 +591,6 @@ DosError MayCreate(std::string_view name) {
   return Refused(DosErrorFromErrno(-err, DosError::kAccessDenied), directory,
                  std::string("no file can be made in this directory: ") + std::strerror(-err));
 }
-
-void ReleaseReplaced() { dos_state.Replaced = HostFile(); }
 
 DosError IdentifyHandle(std::uint16_t handle, FileId& id) {
   id = FileId{};

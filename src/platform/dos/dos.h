@@ -95,9 +95,6 @@ struct DosState {
   DosVersion Version;           // what function 30h reports
   std::vector<OpenFile> Files;  // by handle - kFirstHandle; a reset closes what is open
   HostFailure Failure;          // empty: none recorded
-  // The file the last Replace took the name of, held open so that the host
-  // frees it only when it is let go (ReleaseReplaced), not in the rename.
-  HostFile Replaced;
 };
 extern DosState dos_state;
 
@@ -169,10 +166,6 @@ std::string HoldBeside(std::string_view hold_name, std::string_view old_name);
 // (a read-only file system, an immutable directory, its permissions). Only
 // looks.
 DosError MayCreate(std::string_view name);
-// Lets go of the file the last Replace put out of its name: the host frees
-// its blocks now, which for a list of millions of lines takes tens of
-// milliseconds. Also done by the next Replace and by a reset.
-void ReleaseReplaced();
 // 30h.
 DosVersion Version();
 

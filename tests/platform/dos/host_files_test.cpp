@@ -131,26 +131,15 @@ int HeldUnnamedFiles() {
   return held;
 }
 
-// The file a replace takes the name of is held open, so that the host frees
-// it when it is let go, not in the rename; one replace lets go of the one
-// before, and so does a reset.
-TEST_F(HostFilesTest, TheReplacedFileIsFreedWhenLetGo) {
+// The file a replace takes the name of is held open through the rename and
+// let go when the replace is over: no descriptor keeps it.
+TEST_F(HostFilesTest, TheReplacedFileIsLetGo) {
   const int before = HeldUnnamedFiles();
   WriteFile(Path("LIST.DAT"), "old");
   WriteFile(Path("LIST.HOL"), "new");
   ASSERT_EQ(Replace("LIST.HOL", "LIST.DAT"), DosError::kNone);
   EXPECT_EQ(ReadFile(Path("LIST.DAT")), "new");
-  EXPECT_EQ(HeldUnnamedFiles(), before + 1);
-  WriteFile(Path("LIST.HOL"), "newer");
-  ASSERT_EQ(Replace("LIST.HOL", "LIST.DAT"), DosError::kNone);
-  EXPECT_EQ(HeldUnnamedFiles(), before + 1);
-  dos::ReleaseReplaced();
   EXPECT_EQ(HeldUnnamedFiles(), before);
-  WriteFile(Path("LIST.HOL"), "newest");
-  ASSERT_EQ(Replace("LIST.HOL", "LIST.DAT"), DosError::kNone);
-  ResetProgramState();
-  EXPECT_EQ(HeldUnnamedFiles(), before);
-  EXPECT_EQ(ReadFile(Path("LIST.DAT")), "newest");
 }
 
 TEST_F(HostFilesTest, AReplacedFileKeepsItsOwnerGroupAndMode) {
