@@ -152,14 +152,6 @@ class PosixFileSystem final : public FileSystem {
   int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
                FoundLock& found) override;
   int LockDirectory(const std::string& path) override;
-
- private:
-  // A long file being written has its write-out to the disk started after
-  // every kWriteBackStep bytes, while the writing goes on, so that the fsync
-  // that commits it at the end has less left to wait for.
-  static constexpr std::int64_t kWriteBackStep = std::int64_t{1} << 20;
-  int writing_fd_ = -1;
-  std::int64_t not_started_ = 0;  // bytes of writing_fd_ written since the last start
 };
 
 struct FileSystemState {
