@@ -52,8 +52,9 @@ inline constexpr std::uint16_t kTextBufferSize = 128;
 inline constexpr std::uint16_t kDiskBufferSize = 16384;
 
 struct TextRec;
-// A device function: kNone, or the DOS error of its failure.
-using TextFunc = DosError (*)(TextRec&);
+// A device function: kNone, or the DOS error of its failure with the host's
+// side of it.
+using TextFunc = DosResult (*)(TextRec&);
 
 struct TextRec {
   // The buffer pointer points into the record itself; it is set once the
@@ -167,10 +168,10 @@ void TextClose(TextRec& f);
 // for appending (append_start >= 0) a failed write cuts the file back to
 // where the append began; flushing leaves written text in the buffer until
 // it is full or the file is closed; closing gives the handle back.
-DosError TextDeviceRead(TextRec& f);
-DosError TextDeviceWrite(TextRec& f);
-DosError TextDeviceFlush(TextRec& f);
-DosError TextDeviceClose(TextRec& f);
+DosResult TextDeviceRead(TextRec& f);
+DosResult TextDeviceWrite(TextRec& f);
+DosResult TextDeviceFlush(TextRec& f);
+DosResult TextDeviceClose(TextRec& f);
 
 // Erases the file f is bound to (f closed).
 void FileErase(TextRec& f);
