@@ -127,8 +127,7 @@ DosResult ShareOpen(TextRec& f) {
         failure = SeekTextEnd(f.handle);
         if (!failure.ok()) {
           // Appending at a guessed position could overwrite text: give up.
-          (void)dos::Close(f.handle);
-          f.handle = dos::kNoHandle;
+          f.ReleaseHandle();
         }
       }
       f.mode = kFmOutput;
@@ -148,7 +147,7 @@ DosResult ShareOpen(TextRec& f) {
 }  // namespace
 
 void ShareAssign(TextRec& f, std::string_view name) {
-  f.handle = dos::kNoHandle;
+  f.ReleaseHandle();
   f.mode = kFmClosed;
   f.buf_size = kTextBufferSize;
   f.buf_ptr = f.buffer.data();

@@ -175,8 +175,7 @@ DosResult DiskOpen(TextRec& f) {
         std::int64_t end = 0;
         e = CutAtCtrlZ(f.handle, end);
         if (!e.ok()) {
-          (void)dos::Close(f.handle);
-          f.handle = dos::kNoHandle;
+          f.ReleaseHandle();
         } else {
           f.append_start = end;
         }
@@ -256,8 +255,7 @@ bool RewriteAround(TextRec& f, const TextEnd& end, std::string_view text) {
     FailedAt(e, failed_at);
     return false;
   }
-  (void)dos::Close(f.handle);  // nothing was written through it
-  f.handle = dos::kNoHandle;
+  (void)dos::Close(std::exchange(f.handle, dos::kNoHandle));  // nothing was written through it
   bool at_rename = false;
   e = dos::Replace(f.hold_name, f.name, at_rename);
   if (!e.ok()) {
@@ -422,9 +420,30 @@ bool Fill(TextRec& f) {
 
 }  // namespace
 
+void TextRec::ReleaseHandle() noexcept {
+  if (handle != dos::kNoHandle) (void)dos::Close(handle);
+  handle = dos::kNoHandle;
+}
+
+TextRec& TextRec::operator=(TextRec&& other) noexcept {
+  if (this == &other) return *this;
+  ReleaseHandle();
+  const bool record_buffer = other.buf_ptr == other.buffer.data();
+  static_cast<TextRecFields&>(*this) = std::move(static_cast<TextRecFields&>(other));
+  // The disk buffer moved with its pointer; the record's own is this one now.
+  if (record_buffer) buf_ptr = buffer.data();
+  other.handle = dos::kNoHandle;
+  other.mode = kFmClosed;
+  other.buf_ptr = other.buffer.data();
+  other.buf_size = kTextBufferSize;
+  other.buf_pos = 0;
+  other.buf_end = 0;
+  return *this;
+}
+
 void TextAssign(TextRec& f, std::string_view name) {
   if (Blocked()) return;
-  f.handle = dos::kNoHandle;
+  f.ReleaseHandle();
   f.mode = kFmClosed;
   f.buf_size = kTextBufferSize;
   f.buf_pos = 0;
@@ -608,6 +627,9 @@ DosResult TextDeviceWrite(TextRec& f) {
 // Written text stays in the buffer until it is full or the file is closed.
 DosResult TextDeviceFlush(TextRec& /*f*/) { return DosError::kNone; }
 
-DosResult TextDeviceClose(TextRec& f) { return dos::Close(f.handle); }
+DosResult TextDeviceClose(TextRec& f) {
+  const std::uint16_t handle = std::exchange(f.handle, dos::kNoHandle);
+  return dos::Close(handle);
+}
 
 }  // namespace vedadudu
