@@ -51,21 +51,26 @@ class Text {
 
   // The bytes live in the text itself, as in a DOS string[255]: making,
   // copying and joining texts never allocates.
+  //
+  // A string or a string view becomes a text only where it is written so,
+  // Text(s): that is where anything beyond 255 bytes is cut, and a host path
+  // or a line that must stay whole stays a std::string. A literal converts
+  // on its own, its length being there to see (the constructor takes any C
+  // string; the program passes literals). Joining (+=, and + with a text
+  // on the left) keeps what fits in the text on the left.
   Text() = default;
-  Text(std::string_view s) { Assign(s); }                    // NOLINT: texts convert freely
-  Text(const char* s) : Text(std::string_view(s)) {}         // NOLINT
-  Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
+  explicit Text(std::string_view s) { Assign(s); }
+  explicit Text(const std::string& s) : Text(std::string_view(s)) {}
+  Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT(google-explicit-constructor)
   Text(const Text& other) { Assign(other.view()); }
   Text& operator=(const Text& other) {
     if (this != &other) Assign(other.view());
     return *this;
   }
-  Text& operator=(std::string_view s) {
-    Assign(s);
+  Text& operator=(const char* s) {
+    Assign(std::string_view(s));
     return *this;
   }
-  Text& operator=(const char* s) { return *this = std::string_view(s); }
-  Text& operator=(const std::string& s) { return *this = std::string_view(s); }
   ~Text() = default;
 
   [[nodiscard]] std::size_t size() const { return length_; }
@@ -125,7 +130,6 @@ class Text {
   friend Text operator+(Text a, std::string_view b) { return a += b; }
   friend Text operator+(Text a, const Text& b) { return a += b.view(); }
   friend Text operator+(Text a, const char* b) { return a += std::string_view(b); }
-  friend Text operator+(std::string_view a, const Text& b) { return Text(a) += b; }
   friend Text operator+(const char* a, const Text& b) { return Text(a) += b; }
   friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
   friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
