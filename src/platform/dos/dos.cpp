@@ -1,7 +1,5 @@
 #include "platform/dos/dos.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
