@@ -14,37 +14,6 @@
 
 namespace vedadudu {
 
-// Copies n bytes between places that do not overlap. Up to 64 bytes go in
-// moves of 32, 16, 8, 4 or 1 bytes, the last of which may overlap the one
-// before; more go through the library's memcpy. A compiler left to copy a
-// run it knows to be short (a text's, at most 255 bytes) uses the string
-// instructions, whose start costs more than such a run takes.
-[[gnu::always_inline]] inline void CopyShortRun(char* to, const char* from, std::size_t n) {
-  if (n > 64) {
-    std::size_t unknown = n;
-#if defined(__GNUC__)
-    asm("" : "+r"(unknown));  // the length, hidden from the compiler's reckoning
-#endif
-    std::memcpy(to, from, unknown);
-  } else if (n >= 32) {
-    std::memcpy(to, from, 32);
-    std::memcpy(to + n - 32, from + n - 32, 32);
-  } else if (n >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n != 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
 class Text {
  public:
   static constexpr std::size_t kMaxLength = 255;
