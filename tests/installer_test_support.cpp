@@ -12,7 +12,7 @@ void InstallerTest::SetUp() {
   std::filesystem::create_directories(lord_);
   old_cwd_ = std::filesystem::current_path();
   std::filesystem::current_path(addon_);
-  installer.ProgramDir = addon_.string() + "/";
+  installer.ProgramDir = Text(addon_.string() + "/");
 }
 
 void InstallerTest::TearDown() {

@@ -24,9 +24,8 @@ bool FileExists(std::string_view path) {
   {
     const IoCheckOff check_off;
     TextReset(f);
-    const dos::HostFailure& host = dos::LastHostFailure();
-    if (IoPending() && host.file_refused) {
-      refusal = host.path + ": " + host.reason + "; taken as not there";
+    if (IoPending() && io_state.FileRefused) {
+      refusal = io_state.HostPath + ": " + io_state.Reason + "; taken as not there";
     }
     result = TakeIoResult();
   }

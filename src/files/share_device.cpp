@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "files/share_device_detail.h"
 #include "platform/ascii.h"
@@ -49,9 +50,9 @@ constexpr std::int32_t kTextBlock = 128;
 std::uint16_t DosOpen(std::string_view name, std::uint8_t mode) {
   share_state.ShareDosError = DosError::kNone;
   std::uint16_t handle = dos::kNoHandle;
-  const DosError error = dos::Open(name, mode, handle);
-  if (error != DosError::kNone) {
-    share_state.ShareDosError = error;
+  DosResult error = dos::Open(name, mode, handle);
+  if (!error.ok()) {
+    share_state.ShareDosError = std::move(error);
     return dos::kNoHandle;
   }
   return handle;
@@ -59,54 +60,54 @@ std::uint16_t DosOpen(std::string_view name, std::uint8_t mode) {
 
 std::uint16_t DosCreate(std::string_view name) {
   std::uint16_t handle = dos::kNoHandle;
-  const DosError error = dos::Create(name, handle);
-  if (error != DosError::kNone) {
-    share_state.ShareDosError = error;
+  DosResult error = dos::Create(name, handle);
+  if (!error.ok()) {
+    share_state.ShareDosError = std::move(error);
     return dos::kNoHandle;
   }
   return handle;
 }
 
 std::int32_t DosSeek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
-                     DosError& error) {
+                     DosResult& error) {
   std::int32_t position = 0;
   error = dos::Seek(handle, offset, method, position);
   return position;
 }
 
 std::uint16_t DosRead(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
-                      DosError& error) {
+                      DosResult& error) {
   std::uint16_t n = 0;
   error = dos::Read(handle, buffer, count, n);
-  return error == DosError::kNone ? n : 0;
+  return error.ok() ? n : 0;
 }
 
 // Positions the file for appending: on the first Ctrl-Z of the 128-byte block
 // that holds the last byte, or at the end when that block holds none. The
 // file is not shortened. Returns the DOS error of a failed seek or read.
-DosError SeekTextEnd(std::uint16_t handle) {
-  DosError error = DosError::kNone;
+DosResult SeekTextEnd(std::uint16_t handle) {
+  DosResult error;
   std::int32_t SharePosition = DosSeek(handle, 0, dos::kSeekEnd, error) - 1;
-  if (error != DosError::kNone) return error;
+  if (!error.ok()) return error;
   if (SharePosition < 0) return DosError::kNone;
   SharePosition &= ~(kTextBlock - 1);
   DosSeek(handle, SharePosition, dos::kSeekStart, error);
-  if (error != DosError::kNone) return error;
+  if (!error.ok()) return error;
   std::array<std::uint8_t, kTextBlock> block{};
   const std::uint16_t n = DosRead(handle, block.data(), kTextBlock, error);
-  if (error != DosError::kNone) return error;
+  if (!error.ok()) return error;
   for (std::uint16_t i = 0; i < n && block[i] != ascii::kCtrlZ; ++i) ++SharePosition;
   DosSeek(handle, SharePosition, dos::kSeekStart, error);
   return error;
 }
 
-DosError ShareOpen(TextRec& f) {
+DosResult ShareOpen(TextRec& f) {
   f.close_func = TextDeviceClose;
   f.flush_func = TextDeviceFlush;
   f.append_start = -1;  // a failed write leaves what did reach the file
   // The name handed to DOS; held whole, however long.
   const std::string ShareNameBuffer = f.name;
-  DosError failure = DosError::kNone;
+  DosResult failure;
   switch (f.mode) {
     case kFmInput:
       SetShareMode(share_detail::kReadShareKind);
@@ -124,10 +125,9 @@ DosError ShareOpen(TextRec& f) {
         f.handle = DosCreate(ShareNameBuffer);
       } else {
         failure = SeekTextEnd(f.handle);
-        if (failure != DosError::kNone) {
+        if (!failure.ok()) {
           // Appending at a guessed position could overwrite text: give up.
-          dos::Close(f.handle);
-          f.handle = dos::kNoHandle;
+          f.ReleaseHandle();
         }
       }
       f.mode = kFmOutput;
@@ -136,9 +136,9 @@ DosError ShareOpen(TextRec& f) {
   }
   f.buf_pos = 0;
   f.buf_end = 0;
-  DosError result = DosError::kNone;
+  DosResult result;
   if (f.handle == dos::kNoHandle) {
-    result = failure != DosError::kNone ? failure : share_state.ShareDosError;
+    result = !failure.ok() ? std::move(failure) : share_state.ShareDosError;
   }
   SetShareMode(share_detail::kShareCompatible);
   return result;
@@ -147,7 +147,7 @@ DosError ShareOpen(TextRec& f) {
 }  // namespace
 
 void ShareAssign(TextRec& f, std::string_view name) {
-  f.handle = dos::kNoHandle;
+  f.ReleaseHandle();
   f.mode = kFmClosed;
   f.buf_size = kTextBufferSize;
   f.buf_ptr = f.buffer.data();

@@ -23,8 +23,8 @@ namespace vedadudu {
 inline constexpr std::uint8_t kCompatibleOpenMode = 0x02;
 
 struct ShareState {
-  // The DOS error of the last failed open or create.
-  DosError ShareDosError = DosError::kNone;
+  // The last failed open or create: its DOS error, with the host's side.
+  DosResult ShareDosError;
   // The access and sharing byte an open hands to DOS; 02h outside an open.
   std::uint8_t FileOpenMode = kCompatibleOpenMode;
 };

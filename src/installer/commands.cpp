@@ -132,7 +132,7 @@ Outcome Run(const CommandLine& command, const Answers& answers, int err_fd) {
   SaveScreen();
   installer.ProgramDir = FindProgramDir();
   host_dir_state.DirGiven = command.lord_dir_given;
-  host_dir_state.GivenDir = command.lord_dir;
+  host_dir_state.GivenDir = Text(command.lord_dir);  // of a length CheckLordDir let pass
   switch (command.kind) {
     case CommandKind::kInstall:
       return Install(answers);

@@ -68,12 +68,9 @@ bool RefuseTooLongForTheEntry() {
 bool RefuseUnwritableBarDirectory() {
   const std::string bar = FileIn(installer.LordDir, "bar.txt");
   if (!FileExists(bar)) return false;
-  dos::ClearHostFailure();
-  if (dos::MayCreate(dos::HoldBeside(FileIn(installer.LordDir, "BAR1.BAK"), bar)) ==
-      DosError::kNone) {
-    return false;
-  }
-  const dos::HostFailure& failure = dos::LastHostFailure();
+  const DosResult failure =
+      dos::MayCreate(dos::HoldBeside(FileIn(installer.LordDir, "BAR1.BAK"), bar));
+  if (failure.ok()) return false;
   // Noted first: the program may end at the report's pause.
   AddEndNote("install refused: " + EscapeControls(ResolveDosName(bar).path) +
              " could not be rewritten: " + EscapeControls(failure.path + ": " + failure.reason) +

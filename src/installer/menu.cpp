@@ -125,7 +125,7 @@ Text FindProgramDir() {
     RuntimeError(DosError::kPathNotFound, "find the program's directory", dir,
                  std::to_string(dir.size()) + " characters, more than the 255 a DOS name holds");
   }
-  return dir;
+  return Text(dir);
 }
 
 char ChooseKey(const Text& keys, int column, int first_row, int initial_row) {

@@ -14,58 +14,32 @@
 
 namespace vedadudu {
 
-// Copies n bytes between places that do not overlap. Up to 64 bytes go in
-// moves of 32, 16, 8, 4 or 1 bytes, the last of which may overlap the one
-// before; more go through the library's memcpy. A compiler left to copy a
-// run it knows to be short (a text's, at most 255 bytes) uses the string
-// instructions, whose start costs more than such a run takes.
-[[gnu::always_inline]] inline void CopyShortRun(char* to, const char* from, std::size_t n) {
-  if (n > 64) {
-    std::size_t unknown = n;
-#if defined(__GNUC__)
-    asm("" : "+r"(unknown));  // the length, hidden from the compiler's reckoning
-#endif
-    std::memcpy(to, from, unknown);
-  } else if (n >= 32) {
-    std::memcpy(to, from, 32);
-    std::memcpy(to + n - 32, from + n - 32, 32);
-  } else if (n >= 16) {
-    std::memcpy(to, from, 16);
-    std::memcpy(to + n - 16, from + n - 16, 16);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n != 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
-
 class Text {
  public:
   static constexpr std::size_t kMaxLength = 255;
 
   // The bytes live in the text itself, as in a DOS string[255]: making,
   // copying and joining texts never allocates.
+  //
+  // A string or a string view becomes a text only where it is written so,
+  // Text(s): that is where anything beyond 255 bytes is cut, and a host path
+  // or a line that must stay whole stays a std::string. A literal converts
+  // on its own, its length being there to see (the constructor takes any C
+  // string; the program passes literals). Joining (+=, and + with a text
+  // on the left) keeps what fits in the text on the left.
   Text() = default;
-  Text(std::string_view s) { Assign(s); }                    // NOLINT: texts convert freely
-  Text(const char* s) : Text(std::string_view(s)) {}         // NOLINT
-  Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
+  explicit Text(std::string_view s) { Assign(s); }
+  explicit Text(const std::string& s) : Text(std::string_view(s)) {}
+  Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT(google-explicit-constructor)
   Text(const Text& other) { Assign(other.view()); }
   Text& operator=(const Text& other) {
     if (this != &other) Assign(other.view());
     return *this;
   }
-  Text& operator=(std::string_view s) {
-    Assign(s);
+  Text& operator=(const char* s) {
+    Assign(std::string_view(s));
     return *this;
   }
-  Text& operator=(const char* s) { return *this = std::string_view(s); }
-  Text& operator=(const std::string& s) { return *this = std::string_view(s); }
   ~Text() = default;
 
   [[nodiscard]] std::size_t size() const { return length_; }
@@ -125,7 +99,6 @@ class Text {
   friend Text operator+(Text a, std::string_view b) { return a += b; }
   friend Text operator+(Text a, const Text& b) { return a += b.view(); }
   friend Text operator+(Text a, const char* b) { return a += std::string_view(b); }
-  friend Text operator+(std::string_view a, const Text& b) { return Text(a) += b; }
   friend Text operator+(const char* a, const Text& b) { return Text(a) += b; }
   friend bool operator==(const Text& a, const Text& b) { return a.view() == b.view(); }
   friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }

@@ -65,7 +65,7 @@ Text UpperText(const Text& t) {
     const char c = t[i];
     bytes[i] = ascii::UpCase(c);
   }
-  return {std::string_view(bytes.data(), n)};
+  return Text(std::string_view(bytes.data(), n));
 }
 
 }  // namespace vedadudu

@@ -124,7 +124,7 @@ TEST_F(ShareDeviceTest, OpenFailureBecomesThePendingErrorAndTheRecordStaysClosed
   ShareAssign(f, Name("nodir\\x.txt"));
   TextReset(f);
   EXPECT_EQ(TakeIoResult(), DosError::kPathNotFound);
-  EXPECT_EQ(share_state.ShareDosError, DosError::kPathNotFound);
+  EXPECT_EQ(share_state.ShareDosError.code, DosError::kPathNotFound);
   EXPECT_EQ(f.mode, kFmClosed);
   EXPECT_EQ(f.handle, dos::kNoHandle);
   TextAppend(f);  // the open and the create both fail
@@ -228,7 +228,7 @@ class AnotherProcess {
 // The child holds the file open through DOS with a sharing byte.
 bool OpenThroughDos(const std::string& name, std::uint8_t mode) {
   std::uint16_t h = dos::kNoHandle;
-  return dos::Open(name, mode, h) == DosError::kNone;
+  return dos::Open(name, mode, h).ok();
 }
 
 TEST_F(ShareDeviceTest, FileExistsHonoursAnotherProcessesSharingMode) {
@@ -299,10 +299,11 @@ TEST_F(ShareDeviceTest, ForeignLocksCountAsWhatTheyMean) {
       ASSERT_TRUE(holder.held());
       EXPECT_EQ(FileExists(Name("lord.exe")), c.exists);
       std::uint16_t h = dos::kNoHandle;
-      EXPECT_EQ(dos::Open(Name("lord.exe"), dos::kAccessReadWrite | dos::kShareDenyNone, h),
+      EXPECT_EQ(dos::Open(Name("lord.exe"), dos::kAccessReadWrite | dos::kShareDenyNone, h).code,
                 c.write);
-      EXPECT_EQ(dos::Delete(Name("lord.exe")), DosError::kSharingViolation);
-      EXPECT_EQ(dos::LastHostFailure().reason, "locked by another program (a POSIX record lock)");
+      const DosResult erased = dos::Delete(Name("lord.exe"));
+      EXPECT_EQ(erased.code, DosError::kSharingViolation);
+      EXPECT_EQ(erased.reason, "locked by another program (a POSIX record lock)");
     }
     EXPECT_TRUE(FileExists(Name("LORD.EXE")));  // released when the holder ends
   }

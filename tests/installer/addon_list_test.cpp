@@ -22,7 +22,7 @@ class AddonListTest : public test::InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
-    installer.LordDir = LordPrefix();
+    installer.LordDir = Text(LordPrefix());
   }
 };
 
@@ -67,7 +67,7 @@ TEST_F(AddonListTest, ScanEdgeFiles) {
   for (const auto& c : cases) {
     ResetProgramState();
     console.Backend = &keys;
-    installer.LordDir = LordPrefix();
+    installer.LordDir = Text(LordPrefix());
     MakeLord(c.bytes);
     EXPECT_FALSE(ScanForEntry()) << c.name;
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
@@ -213,7 +213,7 @@ TEST_F(AddonListTest, InstallsOverAnEarlyCtrlZStayVisible) {
   // add-on listed already by its command line.
   for (const char* command : {"/B/DOOR.EXE *", "/C/DOOR.EXE *", "/A/HOOPALAY.EXE *"}) {
     addon_list.EntryCommand = command;
-    addon_list.EntryMenuText = std::string("`2Menu ") + command[1];
+    addon_list.EntryMenuText = Text(std::string("`2Menu ") + command[1]);
     EXPECT_TRUE(AppendEntry());
   }
   // Each entry went where the host's reader sees the list end, in front of
@@ -351,7 +351,7 @@ TEST_F(AddonListTest, RewriteRemovesOnlyEntriesThatStartTheAddonsProgram) {
   for (const auto& c : cases) {
     ResetProgramState();
     console.Backend = &keys;
-    installer.LordDir = LordPrefix();
+    installer.LordDir = Text(LordPrefix());
     MakeLord(c.before);
     EXPECT_EQ(RewriteWithoutEntry(), c.removed) << c.name;
     EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), c.after) << c.name;
@@ -383,7 +383,7 @@ TEST_F(AddonListTest, TheInstallsOwnEntryIsTheAddonsWhateverBlanksItsDirectoryHo
     ResetProgramState();
     console.Backend = &keys;
     installer.ProgramDir = "/srv/bbs/door games/hoopalay/";
-    installer.LordDir = LordPrefix();
+    installer.LordDir = Text(LordPrefix());
     MakeLord(list);
     EXPECT_EQ(ScanForEntry(), c.addons) << c.name;
     EXPECT_EQ(RowTrimmed(2), "  (2) Hoop") << c.name;
@@ -408,7 +408,7 @@ TEST_F(AddonListTest, RewriteWithNothingToRemoveLeavesTheFileItself) {
   for (const std::string& bytes : cases) {
     ResetProgramState();
     console.Backend = &keys;
-    installer.LordDir = LordPrefix();
+    installer.LordDir = Text(LordPrefix());
     MakeLord(bytes);
     std::filesystem::create_hard_link(Lord("3RDPARTY.DAT"), Lord("LINKED.DAT"));
     std::filesystem::permissions(Lord("3RDPARTY.DAT"), std::filesystem::perms(0640));

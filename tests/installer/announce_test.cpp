@@ -33,7 +33,7 @@ class AnnounceTest : public test::InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
-    installer.LordDir = LordPrefix();
+    installer.LordDir = Text(LordPrefix());
   }
 };
 

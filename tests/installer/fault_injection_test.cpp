@@ -585,7 +585,7 @@ TEST_F(FaultFixesTest, AnAppendCutShortLeavesTheOldText) {
 }
 
 TEST_F(FaultFixesTest, AFailedConfigWriteKeepsTheRememberedDirectory) {
-  installer.ProgramDir = dir.prefix();
+  installer.ProgramDir = Text(dir.prefix());
   const std::string config = dir.prefix() + "VEDADUDU.CFG";
   WriteFile(config, "C:\\LORD\\\r\n");
   installer.LordDir = "D:\\GAMES\\LORD\\";
@@ -600,7 +600,7 @@ TEST_F(FaultFixesTest, AFailedConfigWriteKeepsTheRememberedDirectory) {
   faulty.write_budget = std::numeric_limits<std::int64_t>::max();
   ResetProgramState();
   file_system_state.Host = &faulty;
-  installer.ProgramDir = dir.prefix();
+  installer.ProgramDir = Text(dir.prefix());
   installer.LordDir = "D:\\GAMES\\LORD\\";
   SaveLordDir();
   EXPECT_EQ(ReadFile(config), "D:\\GAMES\\LORD\\\r\n");

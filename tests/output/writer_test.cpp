@@ -53,7 +53,7 @@ struct WriterCase {
 
 void Check(const WriterCase& c) {
   SCOPED_TRACE(c.name);
-  WriteCodes(E(c.text));
+  WriteCodes(Text(E(c.text)));
   EXPECT_EQ(ConColumn(), c.column);
   EXPECT_EQ(ConRow(), c.row);
   EXPECT_EQ(RowTrimmed(c.text_row), E(c.row_text));
@@ -74,7 +74,7 @@ TEST_F(WriterTest, ForegroundCodes) {
   };
   for (const auto& c : cases) {
     ResetProgramState();
-    WriteCodes(std::string("`") + c.code + "X");
+    WriteCodes(Text(std::string("`") + c.code + "X"));
     EXPECT_EQ(RowTrimmed(1), "X") << c.code;
     EXPECT_EQ(console.Model.AttrAt(1, 1), c.attr) << c.code;
     EXPECT_EQ(ConColumn(), 2) << c.code;
@@ -256,24 +256,24 @@ TEST_F(WriterTest, SequenceCollecting) {
 
 TEST_F(WriterTest, WhatCarriesOverBetweenCalls) {
   // Bold lasts only for its call; colours and cursor stay.
-  WriteCodes(E("^[1m^[31mX"));
-  WriteCodes(E("^[31mY"));
+  WriteCodes(Text(E("^[1m^[31mX")));
+  WriteCodes(Text(E("^[31mY")));
   EXPECT_EQ(console.Model.AttrAt(1, 1), A(12, 0));
   EXPECT_EQ(console.Model.AttrAt(2, 1), A(4, 0));
 
   // The last foreground carries over.
-  WriteCodes(E("^[33m"));
-  WriteCodes(E("^[1mZ"));
+  WriteCodes(Text(E("^[33m")));
+  WriteCodes(Text(E("^[1mZ")));
   EXPECT_EQ(console.Model.AttrAt(3, 1), A(14, 0));
 
   // The saved position carries over.
-  WriteCodes(E("^[3;4H^[s"));
-  WriteCodes(E("^[10;10H"));
-  WriteCodes(E("^[uW"));
+  WriteCodes(Text(E("^[3;4H^[s")));
+  WriteCodes(Text(E("^[10;10H")));
+  WriteCodes(Text(E("^[uW")));
   EXPECT_EQ(console.Model.CharAt(4, 3), 'W');
 
   // A sequence never spans two calls; a code inside the open one has acted.
-  WriteCodes(E("^[5;1H^[`431"));
+  WriteCodes(Text(E("^[5;1H^[`431")));
   WriteCodes("mV");
   EXPECT_EQ(RowTrimmed(5), "mV");
   EXPECT_EQ(console.Model.AttrAt(1, 5), A(4, 0));
@@ -317,23 +317,23 @@ TEST_F(WriterTest, OnePassDrawingLeavesTheScreenOfTheFullWay) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.text + (long_work ? " (long work)" : ""));
       ResetProgramState();
-      for (int row = 0; row < 30; ++row) WriteCodesLn("`3filler " + std::to_string(row));
+      for (int row = 0; row < 30; ++row) WriteCodesLn(Text("`3filler " + std::to_string(row)));
       ConSetColor(colour::kLightRed);
       ConGoto(c.column, 25);
       const Screen start = console.Model;
       const WriterState writer_before = writer_state;
       std::optional<ConLongWork> work;
       if (long_work) work.emplace();
-      WriteCodesLn(c.text);
-      WriteCodes(c.text);
+      WriteCodesLn(Text(c.text));
+      WriteCodes(Text(c.text));
       work.reset();
       const Screen one_pass = console.Model;
 
       console.Model = start;
       writer_state = writer_before;
       if (long_work) work.emplace();
-      WriteCodesLn(c.text + "\x1b");
-      WriteCodes(c.text + "\x1b");
+      WriteCodesLn(Text(c.text + "\x1b"));
+      WriteCodes(Text(c.text + "\x1b"));
       work.reset();
       EXPECT_EQ(console.Model, one_pass);
     }
@@ -396,7 +396,7 @@ TEST_F(WriterTest, ALineGivenAsItsGlyphsIsTheRowReadBack) {
       ResetProgramState();
       LineKeeper keeper;
       console.Backend = &keeper;
-      for (int row = 0; row < 30; ++row) WriteCodesLn("`3filler " + std::to_string(row));
+      for (int row = 0; row < 30; ++row) WriteCodesLn(Text("`3filler " + std::to_string(row)));
       ConSetColor(colour::kLightRed);
       ConGoto(c.column, c.row);
       const Screen start = console.Model;
@@ -405,7 +405,7 @@ TEST_F(WriterTest, ALineGivenAsItsGlyphsIsTheRowReadBack) {
       keeper.given = 0;
       std::optional<ConLongWork> work;
       if (long_work) work.emplace();
-      WriteCodesLn(c.text);
+      WriteCodesLn(Text(c.text));
       work.reset();
       const Screen given = console.Model;
       const std::vector<std::string> given_lines = keeper.lines;
@@ -416,7 +416,7 @@ TEST_F(WriterTest, ALineGivenAsItsGlyphsIsTheRowReadBack) {
       keeper.lines.clear();
       keeper.given = 0;
       if (long_work) work.emplace();
-      WriteCodesLn(E("^[s") + c.text);
+      WriteCodesLn(Text(E("^[s") + c.text));
       work.reset();
       EXPECT_EQ(keeper.given, 0);
       EXPECT_EQ(console.Model, given);
@@ -431,7 +431,7 @@ TEST_F(WriterTest, WriteCodesLnEndsTheLineAlsoInsideASequence) {
   EXPECT_EQ(ConRow(), 2);
   EXPECT_EQ(ConColumn(), 1);
   EXPECT_EQ(RowTrimmed(1), "");
-  WriteCodesLn(E("AB^[31"));
+  WriteCodesLn(Text(E("AB^[31")));
   EXPECT_EQ(RowTrimmed(2), "AB");
   EXPECT_EQ(ConRow(), 3);
   EXPECT_EQ(ConColumn(), 1);
@@ -451,7 +451,7 @@ TEST_F(WriterTest, HostileTextsEndWithTheCursorOnTheScreen) {
       E(std::string(254, '^') + "["),
   };
   for (const std::string& text : fixed) {
-    WriteCodes(text);
+    WriteCodes(Text(text));
     EXPECT_GE(ConColumn(), 1);
     EXPECT_LE(ConColumn(), kScreenColumns);
     EXPECT_GE(ConRow(), 1);
@@ -466,7 +466,7 @@ TEST_F(WriterTest, HostileTextsEndWithTheCursorOnTheScreen) {
     for (char& c : text) {
       c = random() % 4 == 0 ? static_cast<char>(random() % 256) : markup[random() % markup.size()];
     }
-    WriteCodes(text);
+    WriteCodes(Text(text));
     ASSERT_GE(ConColumn(), 1) << round;
     ASSERT_LE(ConColumn(), kScreenColumns) << round;
     ASSERT_GE(ConRow(), 1) << round;

@@ -90,7 +90,7 @@ TEST(TextUtilsTest, UpperText) {
       {"/srv/bbs/Lord", "/SRV/BBS/LORD"},
       {"\x84\x94\x81\xe1", "\x84\x94\x81\xe1"},  // code page letters above 7Fh stay
   };
-  for (const auto& c : cases) EXPECT_EQ(UpperText(c.text).str(), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(UpperText(Text(c.text)).str(), c.expected) << c.text;
 }
 
 }  // namespace

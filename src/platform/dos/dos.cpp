@@ -1,7 +1,5 @@
 #include "platform/dos/dos.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -28,21 +26,18 @@ constexpr std::int64_t kMarkerEnd = kMarkerBase + 4;
 
 FileSystem& Fs() { return CurrentFileSystem(); }
 
-// Records the host's side of a failure (the first one only) and returns it.
-DosError Refused(DosError e, const std::string& path, std::string_view reason,
-                 bool file_refused = false) {
-  if (e != DosError::kNone && dos_state.Failure.path.empty() && dos_state.Failure.reason.empty()) {
-    dos_state.Failure = HostFailure{path, std::string(reason), file_refused};
-  }
-  return e;
+// A failure with the host's side of it: the host path and the reason.
+DosResult Refused(DosError e, const std::string& path, std::string_view reason,
+                  bool file_refused = false) {
+  return {e, path, std::string(reason), file_refused};
 }
 
-DosError FromErrno(int negative_errno, DosError fallback, const std::string& path) {
+DosResult FromErrno(int negative_errno, DosError fallback, const std::string& path) {
   return Refused(DosErrorFromErrno(-negative_errno, fallback), path,
                  std::strerror(-negative_errno));
 }
 
-DosError Refused(const NameRefusal& refusal) {
+DosResult Refused(const NameRefusal& refusal) {
   return Refused(refusal.error, refusal.path, refusal.reason, refusal.link_refused);
 }
 
@@ -65,7 +60,7 @@ std::uint16_t FreeHandle() {
   return static_cast<std::uint16_t>(dos_state.Files.size() - 1 + kFirstHandle);
 }
 
-DosError NameError(const HostName& name) {
+DosResult NameError(const HostName& name) {
   switch (name.status) {
     case NameStatus::kFound:
       return DosError::kNone;
@@ -100,7 +95,7 @@ std::string KindText(FileKind kind) {
 }
 
 // 5 for anything but a regular file.
-DosError RegularOnly(const FileStatus& status, const std::string& path) {
+DosResult RegularOnly(const FileStatus& status, const std::string& path) {
   if (status.is_regular) return DosError::kNone;
   return Refused(DosError::kAccessDenied, path, "not a regular file: " + KindText(status.kind),
                  /*file_refused=*/true);
@@ -114,7 +109,7 @@ std::string DirectoryOf(const std::string& host_path) {
 
 // The file a found name leads to, through any symbolic links that may be
 // followed (see the header); `end.path` is the host path of the file itself.
-DosError Follow(const HostName& host, LinkEnd& end) {
+DosResult Follow(const HostName& host, LinkEnd& end) {
   NameRefusal refusal;
   if (!FollowLinks(host, end, refusal)) return Refused(refusal);
   if (end.error != 0) return FromErrno(end.error, DosError::kFileNotFound, end.path);
@@ -149,12 +144,12 @@ ForeignLock ForeignLockOn(int lock_fd) {
 constexpr std::string_view kHeldByOther = "held open by another program";
 constexpr std::string_view kLockedByOther = "locked by another program (a POSIX record lock)";
 
-// Takes the handle's markers and tests the others'. Returns false on a
+// Takes the handle's markers and tests the others'. Fails with 32 on a
 // sharing conflict; a file system without record locks leaves the file out
 // of sharing.
-bool JoinSharing(OpenFile& file, std::uint8_t sharing) {
+DosResult JoinSharing(OpenFile& file, std::uint8_t sharing) {
   const int lock_fd = file.host.lock_fd();
-  if (lock_fd < 0) return true;
+  if (lock_fd < 0) return DosError::kNone;
   const bool denies_read = sharing == kShareDenyAll || sharing == kShareDenyRead;
   const bool denies_write = sharing == kShareDenyAll || sharing == kShareDenyWrite;
   // A foreign shared lock is an open for reading that denies writing; a
@@ -165,8 +160,7 @@ bool JoinSharing(OpenFile& file, std::uint8_t sharing) {
   const ForeignLock foreign = ForeignLockOn(lock_fd);
   if (foreign == ForeignLock::kExclusive ||
       (foreign == ForeignLock::kShared && (file.can_write || denies_read))) {
-    Refused(DosError::kSharingViolation, file.host_path, kLockedByOther);
-    return false;
+    return Refused(DosError::kSharingViolation, file.host_path, kLockedByOther);
   }
   std::vector<std::int64_t> mine;
   if (file.can_read) mine.push_back(kOpenForRead);
@@ -176,22 +170,22 @@ bool JoinSharing(OpenFile& file, std::uint8_t sharing) {
   for (const std::int64_t marker : mine) {
     if (Fs().SetLock(lock_fd, LockType::kShared, marker, 1) != 0) {
       file.host.LeaveSharing();
-      return true;
+      return DosError::kNone;
     }
   }
   const bool conflict = (file.can_read && HeldByOther(lock_fd, kDeniesRead)) ||
                         (file.can_write && HeldByOther(lock_fd, kDeniesWrite)) ||
                         (denies_read && HeldByOther(lock_fd, kOpenForRead)) ||
                         (denies_write && HeldByOther(lock_fd, kOpenForWrite));
-  if (conflict) Refused(DosError::kSharingViolation, file.host_path, kHeldByOther);
-  return !conflict;
+  if (conflict) return Refused(DosError::kSharingViolation, file.host_path, kHeldByOther);
+  return DosError::kNone;
 }
 
 // Opens a regular file at `path` (links already followed) that the checks
 // of Open or Create have passed; with `create` the file is made new.
 // With `append` every write lands at the file's end (O_APPEND).
-DosError OpenHandle(const std::string& path, std::uint8_t access, std::uint8_t sharing, bool create,
-                    std::uint16_t& handle, bool append = false) {
+DosResult OpenHandle(const std::string& path, std::uint8_t access, std::uint8_t sharing,
+                     bool create, std::uint16_t& handle, bool append = false) {
   const std::uint16_t h = FreeHandle();
   if (h == kNoHandle) return Refused(DosError::kTooManyOpenFiles, path, "no free DOS handle");
   OpenFile file;
@@ -219,27 +213,30 @@ DosError OpenHandle(const std::string& path, std::uint8_t access, std::uint8_t s
   if (lock_fd == -EMFILE || lock_fd == -ENFILE) {
     return FromErrno(lock_fd, DosError::kTooManyOpenFiles, path);
   }
-  if (!JoinSharing(file, sharing)) return DosError::kSharingViolation;
+  DosResult joined = JoinSharing(file, sharing);
+  if (!joined.ok()) return joined;
   dos_state.Files[h - kFirstHandle] = std::move(file);
   handle = h;
   return DosError::kNone;
 }
 
-// Whether an open of another handle or process holds the file open on
-// `fd` (a descriptor of this process's own, holding no lock), or another
-// program has locked it.
-bool InUseOn(int fd, const std::string& host_path) {
-  const bool ours = HeldByOther(fd, kOpenForRead) || HeldByOther(fd, kOpenForWrite);
-  const bool foreign = !ours && ForeignLockOn(fd) != ForeignLock::kNone;
-  if (ours) Refused(DosError::kSharingViolation, host_path, kHeldByOther);
-  if (foreign) Refused(DosError::kSharingViolation, host_path, kLockedByOther);
-  return ours || foreign;
+// 32 when an open of another handle or process holds the file open on `fd`
+// (a descriptor of this process's own, holding no lock), or another program
+// has locked it.
+DosResult InUseOn(int fd, const std::string& host_path) {
+  if (HeldByOther(fd, kOpenForRead) || HeldByOther(fd, kOpenForWrite)) {
+    return Refused(DosError::kSharingViolation, host_path, kHeldByOther);
+  }
+  if (ForeignLockOn(fd) != ForeignLock::kNone) {
+    return Refused(DosError::kSharingViolation, host_path, kLockedByOther);
+  }
+  return DosError::kNone;
 }
 
-bool InUse(const std::string& host_path) {
+DosResult InUse(const std::string& host_path) {
   const int lock_fd = Fs().Open(host_path, OpenAccess::kRead, false);
-  if (lock_fd < 0) return false;
-  const bool in_use = InUseOn(lock_fd, host_path);
+  if (lock_fd < 0) return DosError::kNone;
+  DosResult in_use = InUseOn(lock_fd, host_path);
   Fs().Close(lock_fd);
   return in_use;
 }
@@ -254,7 +251,7 @@ void SyncDirectoryOf(const std::string& host_path) { Fs().SyncDirectory(Director
 // a moment later leads to. It is held open through the rename. A file that
 // cannot be opened for reading (an erase needs no read permission) is taken
 // as the entry itself shows it.
-DosError OpenReplaced(const LinkEnd& end, HostFile& old_file, FileStatus& status) {
+DosResult OpenReplaced(const LinkEnd& end, HostFile& old_file, FileStatus& status) {
   const int fd = Fs().Open(end.path, OpenAccess::kRead, false);
   if (fd == -EACCES) {
     const int err = Fs().LinkStatus(end.path, status);
@@ -268,12 +265,11 @@ DosError OpenReplaced(const LinkEnd& end, HostFile& old_file, FileStatus& status
 
 // The checks an erase makes of an existing regular file (after links), on
 // the file as opened (`old_file`, when it could be).
-DosError Erasable(const std::string& path, const FileStatus& status, const HostFile& old_file) {
-  const DosError e = RegularOnly(status, path);
-  if (e != DosError::kNone) return e;
+DosResult Erasable(const std::string& path, const FileStatus& status, const HostFile& old_file) {
+  DosResult e = RegularOnly(status, path);
+  if (!e.ok()) return e;
   if (!status.owner_writable) return Refused(DosError::kAccessDenied, path, "read-only");
-  const bool in_use = old_file.is_open() ? InUseOn(old_file.fd(), path) : InUse(path);
-  return in_use ? DosError::kSharingViolation : DosError::kNone;
+  return old_file.is_open() ? InUseOn(old_file.fd(), path) : InUse(path);
 }
 
 // Gives the file at `path` the owner, group and permission bits (0777) of
@@ -281,15 +277,15 @@ DosError Erasable(const std::string& path, const FileStatus& status, const HostF
 // GNU sed -i does not): a list or a text file is no program, and a copied
 // set-id bit would make the new bytes, which may be another user's, run with
 // the owner's rights.
-DosError TakeOwnerAndMode(const std::string& path, const FileStatus& like) {
+DosResult TakeOwnerAndMode(const std::string& path, const FileStatus& like) {
   const std::uint32_t permissions = like.permissions & 0777;
   const int fd = Fs().Open(path, OpenAccess::kRead, false);
   if (fd < 0) return FromErrno(fd, DosError::kAccessDenied, path);
   FileStatus mine;
   int err = Fs().DescriptorStatus(fd, mine);
-  DosError e = err != 0 ? FromErrno(err, DosError::kAccessDenied, path) : RegularOnly(mine, path);
+  DosResult e = err != 0 ? FromErrno(err, DosError::kAccessDenied, path) : RegularOnly(mine, path);
   const bool owner_differs = mine.owner != like.owner || mine.group != like.group;
-  if (e == DosError::kNone && owner_differs) {
+  if (e.ok() && owner_differs) {
     err = Fs().ChangeOwner(fd, like.owner, like.group);
     // A run that may not give the file away keeps its own owner, and the
     // group where it may.
@@ -300,11 +296,11 @@ DosError TakeOwnerAndMode(const std::string& path, const FileStatus& like) {
   // is already right is left alone, so that the sync below finds nothing to
   // write for a file already on the disk (a change, even to the same mode,
   // would cost a journal commit).
-  if (e == DosError::kNone && (owner_differs || mine.permissions != permissions)) {
+  if (e.ok() && (owner_differs || mine.permissions != permissions)) {
     err = Fs().ChangeMode(fd, permissions);
     if (err != 0) e = FromErrno(err, DosError::kAccessDenied, path);
   }
-  if (e == DosError::kNone) {
+  if (e.ok()) {
     err = Fs().Sync(fd);
     if (err != 0 && err != -EINVAL) e = FromErrno(err, DosError::kDiskWrite, path);
   }
@@ -316,8 +312,8 @@ DosError TakeOwnerAndMode(const std::string& path, const FileStatus& like) {
 
 namespace {
 
-DosError OpenExisting(std::string_view name, std::uint8_t mode, bool append,
-                      std::uint16_t& handle) {
+DosResult OpenExisting(std::string_view name, std::uint8_t mode, bool append,
+                       std::uint16_t& handle) {
   handle = kNoHandle;
   const std::uint8_t access = mode & kAccessMask;
   const std::uint8_t sharing = mode & kSharingMask;
@@ -325,10 +321,10 @@ DosError OpenExisting(std::string_view name, std::uint8_t mode, bool append,
   const HostName host = ResolveDosName(name);
   if (host.status != NameStatus::kFound) return NameError(host);
   LinkEnd end;
-  const DosError followed = Follow(host, end);
-  if (followed != DosError::kNone) return followed;
-  const DosError kind = RegularOnly(end.status, end.path);
-  if (kind != DosError::kNone) return kind;
+  DosResult followed = Follow(host, end);
+  if (!followed.ok()) return followed;
+  DosResult kind = RegularOnly(end.status, end.path);
+  if (!kind.ok()) return kind;
   if (access != kAccessRead && !end.status.owner_writable) {
     return Refused(DosError::kAccessDenied, end.path, "read-only");
   }
@@ -337,15 +333,15 @@ DosError OpenExisting(std::string_view name, std::uint8_t mode, bool append,
 
 }  // namespace
 
-DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
+DosResult Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
   return OpenExisting(name, mode, /*append=*/false, handle);
 }
 
-DosError OpenAppending(std::string_view name, std::uint16_t& handle) {
+DosResult OpenAppending(std::string_view name, std::uint16_t& handle) {
   return OpenExisting(name, kAccessReadWrite | kShareCompatibility, /*append=*/true, handle);
 }
 
-DosError Create(std::string_view name, std::uint16_t& handle, bool sync_directory) {
+DosResult Create(std::string_view name, std::uint16_t& handle, bool sync_directory) {
   handle = kNoHandle;
   const HostName host = ResolveDosName(name);
   if (host.status == NameStatus::kRefused) return NameError(host);
@@ -378,17 +374,17 @@ DosError Create(std::string_view name, std::uint16_t& handle, bool sync_director
       return FromErrno(removed, DosError::kAccessDenied, host.path);
     }
   }
-  const DosError result = OpenHandle(host.path, kAccessReadWrite, kShareCompatibility,
-                                     /*create=*/true, handle);
-  if (result == DosError::kNone) {
+  DosResult result = OpenHandle(host.path, kAccessReadWrite, kShareCompatibility,
+                                /*create=*/true, handle);
+  if (result.ok()) {
     RememberSpelling(host);
     if (sync_directory) SyncDirectoryOf(host.path);
   }
   return result;
 }
 
-DosError SeekLong(std::uint16_t handle, std::int64_t offset, std::uint8_t method,
-                  std::int64_t& position) {
+DosResult SeekLong(std::uint16_t handle, std::int64_t offset, std::uint8_t method,
+                   std::int64_t& position) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
   SeekFrom from = SeekFrom::kStart;
@@ -410,11 +406,11 @@ DosError SeekLong(std::uint16_t handle, std::int64_t offset, std::uint8_t method
   return DosError::kNone;
 }
 
-DosError Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
-              std::int32_t& position) {
+DosResult Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
+               std::int32_t& position) {
   std::int64_t at = 0;
-  const DosError e = SeekLong(handle, offset, method, at);
-  if (e != DosError::kNone) return e;
+  DosResult e = SeekLong(handle, offset, method, at);
+  if (!e.ok()) return e;
   if (at > std::numeric_limits<std::int32_t>::max()) {
     return Refused(DosError::kInvalidFunction, Lookup(handle)->host_path,
                    "a position beyond 2 GiB, which a DOS seek cannot give");
@@ -423,8 +419,8 @@ DosError Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
   return DosError::kNone;
 }
 
-DosError Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
-              std::uint16_t& count_read) {
+DosResult Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
+               std::uint16_t& count_read) {
   count_read = 0;
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
@@ -435,8 +431,8 @@ DosError Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
   return DosError::kNone;
 }
 
-DosError Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
-               std::uint16_t& count_written) {
+DosResult Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
+                std::uint16_t& count_written) {
   count_written = 0;
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
@@ -463,7 +459,7 @@ DosError Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t c
   return Refused(DosError::kDiskWrite, file->host_path, "the disk took only part of a write");
 }
 
-DosError Close(std::uint16_t handle) {
+DosResult Close(std::uint16_t handle) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
   const std::string path = file->host_path;
@@ -472,7 +468,7 @@ DosError Close(std::uint16_t handle) {
   return err == 0 ? DosError::kNone : FromErrno(err, DosError::kDiskWrite, path);
 }
 
-DosError Commit(std::uint16_t handle, bool sync_directory) {
+DosResult Commit(std::uint16_t handle, bool sync_directory) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
   const int err = Fs().Sync(file->host.fd());
@@ -482,7 +478,7 @@ DosError Commit(std::uint16_t handle, bool sync_directory) {
   return DosError::kNone;
 }
 
-DosError Delete(std::string_view name) {
+DosResult Delete(std::string_view name) {
   const HostName host = ResolveDosName(name);
   if (host.status != NameStatus::kFound) return NameError(host);
   FileStatus status;
@@ -490,14 +486,14 @@ DosError Delete(std::string_view name) {
   if (err != 0) return FromErrno(err, DosError::kFileNotFound, host.path);
   if (status.is_directory) return Refused(DosError::kAccessDenied, host.path, "a directory");
   if (!status.owner_writable) return Refused(DosError::kAccessDenied, host.path, "read-only");
-  if (InUse(host.path)) return DosError::kSharingViolation;
+  if (DosResult in_use = InUse(host.path); !in_use.ok()) return in_use;
   const int unlinked = Fs().Unlink(host.path);
   if (unlinked != 0) return FromErrno(unlinked, DosError::kAccessDenied, host.path);
   SyncDirectoryOf(host.path);
   return DosError::kNone;
 }
 
-DosError Rename(std::string_view old_name, std::string_view new_name) {
+DosResult Rename(std::string_view old_name, std::string_view new_name) {
   const HostName from = ResolveDosName(old_name);
   if (from.status != NameStatus::kFound) return NameError(from);
   const HostName to = ResolveDosName(new_name);
@@ -512,7 +508,7 @@ DosError Rename(std::string_view old_name, std::string_view new_name) {
   if (to.status != NameStatus::kLeafMissing) {
     return Refused(DosError::kPathNotFound, to.path, "a directory on the way is missing");
   }
-  if (InUse(from.path)) return DosError::kSharingViolation;
+  if (DosResult in_use = InUse(from.path); !in_use.ok()) return in_use;
   const int err = Fs().RenameNoReplace(from.path, to.path);
   if (err != 0) return FromErrno(err, DosError::kAccessDenied, from.path);
   RememberSpelling(to);
@@ -521,25 +517,25 @@ DosError Rename(std::string_view old_name, std::string_view new_name) {
   return DosError::kNone;
 }
 
-DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_rename) {
+DosResult Replace(std::string_view new_name, std::string_view old_name, bool& at_rename) {
   at_rename = false;
   const HostName old_host = ResolveDosName(old_name);
   if (old_host.status != NameStatus::kFound) return NameError(old_host);
   LinkEnd end;
-  DosError e = Follow(old_host, end);
+  DosResult e = Follow(old_host, end);
   HostFile old_file;
   FileStatus old_status;
-  if (e == DosError::kNone) e = OpenReplaced(end, old_file, old_status);
-  if (e == DosError::kNone) e = Erasable(end.path, old_status, old_file);
-  if (e != DosError::kNone) return e;
+  if (e.ok()) e = OpenReplaced(end, old_file, old_status);
+  if (e.ok()) e = Erasable(end.path, old_status, old_file);
+  if (!e.ok()) return e;
   const std::string& target = end.path;
 
   at_rename = true;
   const HostName from = ResolveDosName(new_name);
   if (from.status != NameStatus::kFound) return NameError(from);
-  if (InUse(from.path)) return DosError::kSharingViolation;
+  if (DosResult in_use = InUse(from.path); !in_use.ok()) return in_use;
   e = TakeOwnerAndMode(from.path, old_status);
-  if (e != DosError::kNone) return e;
+  if (!e.ok()) return e;
   // The name still holds the file whose owner and mode were taken: a file
   // put there meanwhile (a link swapped in, another program's rewrite) is
   // not replaced unseen.
@@ -551,7 +547,6 @@ DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_
   }
   const int renamed = Fs().RenameReplacing(from.path, target);
   if (renamed != 0) return FromErrno(renamed, DosError::kAccessDenied, from.path);
-  dos_state.Replaced = std::move(old_file);  // lets go of the one before
   SyncDirectoryOf(target);
   if (DirectoryOf(from.path) != DirectoryOf(target)) SyncDirectoryOf(from.path);
   return DosError::kNone;
@@ -579,7 +574,7 @@ std::string HoldBeside(std::string_view hold_name, std::string_view old_name) {
   return (directory == "/" ? directory : directory + "/") + std::string(leaf);
 }
 
-DosError MayCreate(std::string_view name) {
+DosResult MayCreate(std::string_view name) {
   // Only the directory matters: the file is not looked for.
   const HostName host = ResolveDosDirectory(name);
   if (host.status == NameStatus::kRefused) return NameError(host);
@@ -593,9 +588,7 @@ DosError MayCreate(std::string_view name) {
                  std::string("no file can be made in this directory: ") + std::strerror(-err));
 }
 
-void ReleaseReplaced() { dos_state.Replaced = HostFile(); }
-
-DosError IdentifyHandle(std::uint16_t handle, FileId& id) {
+DosResult IdentifyHandle(std::uint16_t handle, FileId& id) {
   id = FileId{};
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;
@@ -606,7 +599,7 @@ DosError IdentifyHandle(std::uint16_t handle, FileId& id) {
   return DosError::kNone;
 }
 
-DosError IdentifyName(std::string_view name, FileId& id) {
+DosResult IdentifyName(std::string_view name, FileId& id) {
   id = FileId{};
   const HostName host = ResolveDosName(name);
   if (host.status != NameStatus::kFound) return NameError(host);
@@ -618,13 +611,5 @@ DosError IdentifyName(std::string_view name, FileId& id) {
 }
 
 DosVersion Version() { return dos_state.Version; }
-
-const HostFailure& LastHostFailure() { return dos_state.Failure; }
-void ClearRecordedHostFailure() {
-  HostFailure& failure = dos_state.Failure;
-  failure.path.clear();
-  failure.reason.clear();
-  failure.file_refused = false;
-}
 
 }  // namespace vedadudu::dos

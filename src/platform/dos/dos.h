@@ -1,7 +1,8 @@
 // The DOS file services the program was written for (INT 21h functions 3Ch,
 // 3Dh, 3Eh, 3Fh, 40h, 41h, 42h, 56h, 68h and 30h), emulated on host file
 // descriptors through the file-system seam. Names are DOS names
-// (platform/dos/dos_names.h); every failure is a DOS error number.
+// (platform/dos/dos_names.h). Each service gives a DosResult: kNone, or the
+// DOS error number with the host path and the host's reason.
 //
 // Read-only files. A file without its owner's write permission is a DOS
 // read-only file: opening it for writing, creating over it and erasing it
@@ -81,23 +82,9 @@ struct OpenFile {
   std::string host_path;
 };
 
-// What the host said about the first failure since ClearHostFailure: the
-// host path as found on disk and the reason, for the operator.
-struct HostFailure {
-  std::string path;
-  std::string reason;
-  // The file is there but was refused for what it is (not a regular file, a
-  // symbolic link that is not followed), not for a failing call.
-  bool file_refused = false;
-};
-
 struct DosState {
   DosVersion Version;           // what function 30h reports
   std::vector<OpenFile> Files;  // by handle - kFirstHandle; a reset closes what is open
-  HostFailure Failure;          // empty: none recorded
-  // The file the last Replace took the name of, held open so that the host
-  // frees it only when it is let go (ReleaseReplaced), not in the rename.
-  HostFile Replaced;
 };
 extern DosState dos_state;
 
@@ -107,43 +94,43 @@ inline constexpr std::size_t kMaxOpenFiles = 250;
 
 // 3Dh. Opens an existing file with the access (bits 0-2: 0 read, 1 write,
 // 2 both) and sharing (bits 4-6) of `mode`.
-DosError Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
+DosResult Open(std::string_view name, std::uint8_t mode, std::uint16_t& handle);
 // 3Dh as an append: the existing file opened for reading and writing in
 // compatibility mode, every write landing at the end the file has at that
 // moment (O_APPEND), so that lines other programs append meanwhile are never
 // written over. Seeks move where reads start; writes always go to the end.
-DosError OpenAppending(std::string_view name, std::uint16_t& handle);
+DosResult OpenAppending(std::string_view name, std::uint16_t& handle);
 // 3Ch. Creates the file new, opened for reading and writing. What has the
 // name already (a file, a symbolic link, a FIFO) is removed first, unless it
 // is a directory or read-only (5) or another open denies reading or writing
 // it (32); the new file is made exclusively, never through a link.
 // With `sync_directory` false the directory is not synced afterwards: for a
 // file whose name a later rename makes durable.
-DosError Create(std::string_view name, std::uint16_t& handle, bool sync_directory = true);
+DosResult Create(std::string_view name, std::uint16_t& handle, bool sync_directory = true);
 // 42h. `method` 0 from the start, 1 from the current position, 2 from the end.
 // A position beyond what 32 bits hold is 1, never a position cut short.
-DosError Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
-              std::int32_t& position);
+DosResult Seek(std::uint16_t handle, std::int32_t offset, std::uint8_t method,
+               std::int32_t& position);
 // Seek with the host's 64-bit offsets, for files of any size.
-DosError SeekLong(std::uint16_t handle, std::int64_t offset, std::uint8_t method,
-                  std::int64_t& position);
+DosResult SeekLong(std::uint16_t handle, std::int64_t offset, std::uint8_t method,
+                   std::int64_t& position);
 // 3Fh. `count_read` < count only at the end of the file.
-DosError Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
-              std::uint16_t& count_read);
+DosResult Read(std::uint16_t handle, std::uint8_t* buffer, std::uint16_t count,
+               std::uint16_t& count_read);
 // 40h. A write that the host takes only in part (a full disk) is 101, with
 // `count_written` what did reach the file. A count of 0 cuts the file at the
 // current position, as on DOS.
-DosError Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
-               std::uint16_t& count_written);
+DosResult Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t count,
+                std::uint16_t& count_written);
 // 3Eh. Releases the handle and its sharing markers, whatever the host reports.
-DosError Close(std::uint16_t handle);
+DosResult Close(std::uint16_t handle);
 // 68h. Puts the file's data, and its directory entry (unless
 // `sync_directory` is false), on the disk.
-DosError Commit(std::uint16_t handle, bool sync_directory = true);
+DosResult Commit(std::uint16_t handle, bool sync_directory = true);
 // 41h.
-DosError Delete(std::string_view name);
+DosResult Delete(std::string_view name);
 // 56h. Fails with 5 when new_name exists.
-DosError Rename(std::string_view old_name, std::string_view new_name);
+DosResult Rename(std::string_view old_name, std::string_view new_name);
 // Puts the file new_name in the place of the existing file old_name, so
 // that old_name is never missing: first the old file is opened (never
 // through a link the rules do not follow) and the checks an erase of
@@ -156,7 +143,7 @@ DosError Rename(std::string_view old_name, std::string_view new_name);
 // meanwhile). A link at old_name that is followed is replaced where it
 // points, so it stays a link. `at_rename` tells whether a failure came
 // after the checks.
-DosError Replace(std::string_view new_name, std::string_view old_name, bool& at_rename);
+DosResult Replace(std::string_view new_name, std::string_view old_name, bool& at_rename);
 // The name for the hold file `hold_name` that Replace is to put in the place
 // of old_name: hold_name itself, or, when old_name is a symbolic link that
 // is followed into another directory, hold_name's last component in that
@@ -168,11 +155,7 @@ std::string HoldBeside(std::string_view hold_name, std::string_view old_name);
 // missing, 5 (or what the host says) when its directory takes no new files
 // (a read-only file system, an immutable directory, its permissions). Only
 // looks.
-DosError MayCreate(std::string_view name);
-// Lets go of the file the last Replace put out of its name: the host frees
-// its blocks now, which for a list of millions of lines takes tens of
-// milliseconds. Also done by the next Replace and by a reset.
-void ReleaseReplaced();
+DosResult MayCreate(std::string_view name);
 // 30h.
 DosVersion Version();
 
@@ -183,21 +166,9 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 // The file an open handle holds.
-DosError IdentifyHandle(std::uint16_t handle, FileId& id);
+DosResult IdentifyHandle(std::uint16_t handle, FileId& id);
 // The file a name leads to now (through symbolic links); id stays {} when
 // there is none.
-DosError IdentifyName(std::string_view name, FileId& id);
-
-// The host's word on the first failure since the last ClearHostFailure.
-const HostFailure& LastHostFailure();
-void ClearRecordedHostFailure();
-// Runs before every file statement, so clearing what is already clear costs
-// a test.
-inline void ClearHostFailure() {
-  const HostFailure& failure = dos_state.Failure;
-  if (!failure.path.empty() || !failure.reason.empty() || failure.file_refused) {
-    ClearRecordedHostFailure();
-  }
-}
+DosResult IdentifyName(std::string_view name, FileId& id);
 
 }  // namespace vedadudu::dos

@@ -122,19 +122,7 @@ std::int64_t PosixFileSystem::Read(int fd, void* buffer, std::size_t count) {
 
 std::int64_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t count) {
   const ssize_t n = Restarting([&] { return ::write(fd, buffer, count); });
-  if (n < 0) return Failed();
-  if (fd != writing_fd_) {
-    writing_fd_ = fd;
-    not_started_ = 0;
-  }
-  not_started_ += n;
-  if (not_started_ >= kWriteBackStep) {
-    // Only starts the write-out and waits for none of it; where the file
-    // cannot take it (a pipe, a device) nothing happens, and that is fine.
-    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    not_started_ = 0;
-  }
-  return n;
+  return n >= 0 ? n : Failed();
 }
 
 std::int64_t PosixFileSystem::Seek(int fd, std::int64_t offset, SeekFrom from) {
@@ -155,7 +143,6 @@ int PosixFileSystem::Sync(int fd) {
 }
 
 int PosixFileSystem::Close(int fd) {
-  if (fd == writing_fd_) writing_fd_ = -1;
   // Linux releases the descriptor even when close reports EINTR; retrying
   // could close a descriptor opened meanwhile.
   return ::close(fd) == 0 || errno == EINTR ? 0 : Failed();

@@ -1,9 +1,21 @@
-// The file-system seam. Every touch of the host's files goes through the
-// FileSystem in force: the DOS services (platform/dos/dos.h) and the name
-// resolver (platform/dos/dos_names.h) are written against it, nothing else calls
-// POSIX file functions. Each operation is one small virtual call that reports
+// The file-system seam. Every touch of the files the program works on (LORD's
+// files and the add-on's, VEDADUDU.CFG, the dosbox configuration and the
+// password file the drive map reads) goes through the FileSystem in force:
+// the DOS services (platform/dos/dos.h), the name resolver
+// (platform/dos/dos_names.h) and the drive map (platform/dos/drive_map.h) are
+// written against it. Each operation is one small virtual call that reports
 // failure as a negative errno, so a wrapper can make any single call fail
 // with a chosen errno (or stop taking bytes, as a full disk does).
+//
+// POSIX file functions outside the seam, each on something that is none of
+// those files: the standard descriptors (platform/standard_descriptors.cpp
+// puts /dev/null on a closed one; main, the console back ends and
+// platform/out_of_memory.cpp read and write them), the terminal
+// (platform/console/terminal_session.cpp opens it by name and asks its
+// size), the program's own path (platform/program_path.cpp, below this
+// layer: readlink of /proc/self/exe, realpath of argv[0]) and the current
+// directory (std::filesystem::current_path: installer/command_line.cpp for a
+// relative --lord-dir, OverlayFileSystem for its one spelling of a path).
 #pragma once
 
 #include <cstddef>
@@ -152,14 +164,6 @@ class PosixFileSystem final : public FileSystem {
   int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
                FoundLock& found) override;
   int LockDirectory(const std::string& path) override;
-
- private:
-  // A long file being written has its write-out to the disk started after
-  // every kWriteBackStep bytes, while the writing goes on, so that the fsync
-  // that commits it at the end has less left to wait for.
-  static constexpr std::int64_t kWriteBackStep = std::int64_t{1} << 20;
-  int writing_fd_ = -1;
-  std::int64_t not_started_ = 0;  // bytes of writing_fd_ written since the last start
 };
 
 struct FileSystemState {

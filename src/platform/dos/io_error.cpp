@@ -10,13 +10,13 @@ namespace vedadudu {
 
 IoState io_state;
 
-void SetIoError(DosError code, std::string_view place, std::string_view host_path,
-                std::string_view reason) {
-  if (code == DosError::kNone || IoPending()) return;
-  io_state.Pending = code;
+void SetIoError(const DosResult& failure, std::string_view place) {
+  if (failure.ok() || IoPending()) return;
+  io_state.Pending = failure.code;
   io_state.Place = place;
-  io_state.HostPath = host_path;
-  io_state.Reason = reason;
+  io_state.HostPath = failure.path;
+  io_state.Reason = failure.reason;
+  io_state.FileRefused = failure.file_refused;
 }
 
 DosError TakeIoResult() {
@@ -25,6 +25,7 @@ DosError TakeIoResult() {
   io_state.Place.clear();
   io_state.HostPath.clear();
   io_state.Reason.clear();
+  io_state.FileRefused = false;
   return code;
 }
 

@@ -18,17 +18,18 @@ namespace vedadudu {
 
 struct IoState {
   DosError Pending = DosError::kNone;
-  std::string Place;      // where the pending error arose, e.g. "erase C:\LORD\bar.txt"
-  std::string HostPath;   // the file on the host, as found on disk ("" when unknown)
-  std::string Reason;     // the host's reason ("" when unknown)
-  bool AutoCheck = true;  // false inside an IoCheckOff scope
+  std::string Place;         // where the pending error arose, e.g. "erase C:\LORD\bar.txt"
+  std::string HostPath;      // the file on the host, as found on disk ("" when unknown)
+  std::string Reason;        // the host's reason ("" when unknown)
+  bool FileRefused = false;  // the file was refused for what it is (DosResult::file_refused)
+  bool AutoCheck = true;     // false inside an IoCheckOff scope
 };
 extern IoState io_state;
 
-// Leaves `code` pending unless a number is pending already (the first failure
-// is the one reported).
-void SetIoError(DosError code, std::string_view place, std::string_view host_path = {},
-                std::string_view reason = {});
+// Leaves the failure pending, with the host's side of it, unless a number is
+// pending already (the first failure is the one reported). kNone leaves
+// nothing.
+void SetIoError(const DosResult& failure, std::string_view place);
 [[nodiscard]] inline bool IoPending() { return io_state.Pending != DosError::kNone; }
 
 // Takes and clears the pending number (kNone when none).

@@ -1,7 +1,6 @@
 #include "platform/dos/text_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,7 +8,6 @@
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/io_error.h"
-#include "platform/sixteen_bytes.h"
 
 namespace vedadudu {
 
@@ -26,13 +24,12 @@ std::string Place(std::string_view verb, const TextRec& f) {
 
 // The host's side of the failure goes with it: the file as found on disk and
 // the reason.
-[[gnu::noinline]] void Failed(DosError code, std::string_view verb, const TextRec& f) {
-  const dos::HostFailure& host = dos::LastHostFailure();
-  SetIoError(code, Place(verb, f), host.path, host.reason);
+[[gnu::noinline]] void Failed(const DosResult& failure, std::string_view verb, const TextRec& f) {
+  SetIoError(failure, Place(verb, f));
 }
 // Inline, as every statement ends with the device's word on it.
-inline void Fail(DosError code, std::string_view verb, const TextRec& f) {
-  if (code != DosError::kNone) Failed(code, verb, f);
+inline void Fail(const DosResult& result, std::string_view verb, const TextRec& f) {
+  if (!result.ok()) Failed(result, verb, f);
 }
 
 // ---- The standard disk device, on the emulated DOS services. ----
@@ -40,12 +37,12 @@ inline void Fail(DosError code, std::string_view verb, const TextRec& f) {
 // Writes `count` bytes of `bytes`; a failure on a file opened for appending
 // cuts off what did reach it, so that a half-written line never joins the
 // host's file.
-DosError WriteOut(TextRec& f, const std::uint8_t* bytes, std::uint16_t count) {
+DosResult WriteOut(TextRec& f, const std::uint8_t* bytes, std::uint16_t count) {
   std::uint16_t written = 0;
-  const DosError e = dos::Write(f.handle, bytes, count, written);
-  if (e != DosError::kNone && f.append_start >= 0) {
+  DosResult e = dos::Write(f.handle, bytes, count, written);
+  if (!e.ok() && f.append_start >= 0) {
     std::int64_t at = 0;
-    if (dos::SeekLong(f.handle, f.append_start, dos::kSeekStart, at) == DosError::kNone) {
+    if (dos::SeekLong(f.handle, f.append_start, dos::kSeekStart, at).ok()) {
       (void)dos::Write(f.handle, nullptr, 0, written);  // a write of no bytes cuts the file here
     }
   }
@@ -63,15 +60,15 @@ struct TextEnd {
 };
 
 // Reads the file from its start to find its TextEnd, into `block`.
-DosError FindTextEnd(std::uint16_t handle, std::uint8_t* block, std::uint16_t block_size,
-                     TextEnd& end) {
+DosResult FindTextEnd(std::uint16_t handle, std::uint8_t* block, std::uint16_t block_size,
+                      TextEnd& end) {
   end = TextEnd{};
   std::int64_t offset = 0;
-  DosError e = dos::SeekLong(handle, 0, dos::kSeekStart, offset);
-  while (e == DosError::kNone && !end.bytes_behind) {
+  DosResult e = dos::SeekLong(handle, 0, dos::kSeekStart, offset);
+  while (e.ok() && !end.bytes_behind) {
     std::uint16_t n = 0;
     e = dos::Read(handle, block, block_size, n);
-    if (e != DosError::kNone || n == 0) break;
+    if (!e.ok() || n == 0) break;
     const std::uint8_t* from = block;
     const std::uint8_t* const to = block + n;
     if (!end.ctrl_z) {
@@ -95,20 +92,20 @@ DosError FindTextEnd(std::uint16_t handle, std::uint8_t* block, std::uint16_t bl
 // where DOS takes it in one (up to 64 KiB). When the disk takes only part of
 // it, that part is cut off again: with O_APPEND it ends where the file's
 // position now is, and it is cut while nothing stands behind it.
-DosError AppendOnce(std::uint16_t handle, std::string_view text) {
+DosResult AppendOnce(std::uint16_t handle, std::string_view text) {
   std::int64_t done = 0;
   while (!text.empty()) {
     const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xFFF0));
     std::uint16_t written = 0;
-    const DosError e =
+    DosResult e =
         dos::Write(handle, reinterpret_cast<const std::uint8_t*>(text.data()), count, written);
     done += written;
-    if (e != DosError::kNone) {
+    if (!e.ok()) {
       std::int64_t at = 0;
       std::int64_t size = 0;
-      if (done > 0 && dos::SeekLong(handle, 0, dos::kSeekCurrent, at) == DosError::kNone &&
-          dos::SeekLong(handle, 0, dos::kSeekEnd, size) == DosError::kNone && size == at &&
-          dos::SeekLong(handle, at - done, dos::kSeekStart, at) == DosError::kNone) {
+      if (done > 0 && dos::SeekLong(handle, 0, dos::kSeekCurrent, at).ok() &&
+          dos::SeekLong(handle, 0, dos::kSeekEnd, size).ok() && size == at &&
+          dos::SeekLong(handle, at - done, dos::kSeekStart, at).ok()) {
         (void)dos::Write(handle, nullptr, 0, written);  // a write of no bytes cuts the file here
       }
       return e;
@@ -120,30 +117,30 @@ DosError AppendOnce(std::uint16_t handle, std::string_view text) {
 
 // Cuts the file at the first Ctrl-Z among its last 128 bytes and leaves it
 // positioned at its end, which `end` receives.
-DosError CutAtCtrlZ(std::uint16_t handle, std::int64_t& end) {
+DosResult CutAtCtrlZ(std::uint16_t handle, std::int64_t& end) {
   std::int64_t size = 0;
-  DosError e = dos::SeekLong(handle, 0, dos::kSeekEnd, size);
-  if (e != DosError::kNone) return e;
+  DosResult e = dos::SeekLong(handle, 0, dos::kSeekEnd, size);
+  if (!e.ok()) return e;
   const std::int64_t start = std::max<std::int64_t>(0, size - kTextBufferSize);
   std::int64_t at = 0;
   e = dos::SeekLong(handle, start, dos::kSeekStart, at);
-  if (e != DosError::kNone) return e;
+  if (!e.ok()) return e;
   std::array<std::uint8_t, kTextBufferSize> tail{};
   std::uint16_t n = 0;
   e = dos::Read(handle, tail.data(), static_cast<std::uint16_t>(size - start), n);
-  if (e != DosError::kNone) return e;
+  if (!e.ok()) return e;
   const auto ctrl_z = std::find(tail.begin(), tail.begin() + n, ascii::kCtrlZ);
   if (ctrl_z != tail.begin() + n) {
     e = dos::SeekLong(handle, start + (ctrl_z - tail.begin()), dos::kSeekStart, at);
-    if (e != DosError::kNone) return e;
+    if (!e.ok()) return e;
     std::uint16_t written = 0;
     e = dos::Write(handle, nullptr, 0, written);  // a write of no bytes cuts the file here
-    if (e != DosError::kNone) return e;
+    if (!e.ok()) return e;
   }
   return dos::SeekLong(handle, 0, dos::kSeekEnd, end);
 }
 
-DosError DiskOpen(TextRec& f) {
+DosResult DiskOpen(TextRec& f) {
   // Every file gets the device's large buffer: a text file is read and written
   // a block at a time, whatever the length of its lines.
   if (!f.disk_buffer) f.disk_buffer = std::make_unique<std::uint8_t[]>(kDiskBufferSize);
@@ -154,7 +151,7 @@ DosError DiskOpen(TextRec& f) {
   f.append_start = -1;
   const bool end_at_write = f.end_at_write;
   f.end_at_write = false;
-  DosError e = DosError::kNone;
+  DosResult e = DosError::kNone;
   switch (f.mode) {
     case kFmInput:
       e = dos::Open(f.name, dos::kAccessRead | dos::kShareCompatibility, f.handle);
@@ -167,19 +164,18 @@ DosError DiskOpen(TextRec& f) {
     default:
       if (end_at_write) {
         e = dos::OpenAppending(f.name, f.handle);
-        f.end_at_write = e == DosError::kNone;  // the text is placed at the close
+        f.end_at_write = e.ok();  // the text is placed at the close
         f.appended.clear();
         f.mode = kFmOutput;
         f.inout_func = TextDeviceWrite;
         break;
       }
       e = dos::Open(f.name, dos::kAccessReadWrite | dos::kShareCompatibility, f.handle);
-      if (e == DosError::kNone) {
+      if (e.ok()) {
         std::int64_t end = 0;
         e = CutAtCtrlZ(f.handle, end);
-        if (e != DosError::kNone) {
-          dos::Close(f.handle);
-          f.handle = dos::kNoHandle;
+        if (!e.ok()) {
+          f.ReleaseHandle();
         } else {
           f.append_start = end;
         }
@@ -196,13 +192,8 @@ DosError DiskOpen(TextRec& f) {
 // ---- The layer. ----
 
 // Nothing happens while an error is pending (the check then runs at once).
-// Each operation starts here, so the host's word on a failure is the word on
-// this operation's.
 bool Blocked() {
-  if (!IoPending()) {
-    dos::ClearHostFailure();
-    return false;
-  }
+  if (!IoPending()) return false;
   CheckIo();
   return true;
 }
@@ -212,10 +203,7 @@ void Flush(TextRec& f, std::string_view verb) {
 }
 
 // A failure at a place that names another file than f's.
-void FailedAt(DosError code, std::string_view place) {
-  const dos::HostFailure& host = dos::LastHostFailure();
-  SetIoError(code, place, host.path, host.reason);
-}
+void FailedAt(const DosResult& failure, std::string_view place) { SetIoError(failure, place); }
 
 // Rewrites the file of f (opened for appending) through f.hold_name with
 // `text` at end.at and every byte from there on behind it, then puts the
@@ -225,53 +213,52 @@ void FailedAt(DosError code, std::string_view place) {
 // half made stays under the hold name, as a failed rewrite leaves it.
 bool RewriteAround(TextRec& f, const TextEnd& end, std::string_view text) {
   std::uint16_t hold = dos::kNoHandle;
-  DosError e = dos::Create(f.hold_name, hold, /*sync_directory=*/false);
-  if (e != DosError::kNone) {
+  DosResult e = dos::Create(f.hold_name, hold, /*sync_directory=*/false);
+  if (!e.ok()) {
     FailedAt(e, "create " + f.hold_name);
     return false;
   }
   std::string failed_at;  // the place of a failure below
   std::int64_t at = 0;
   e = dos::SeekLong(f.handle, 0, dos::kSeekStart, at);
-  if (e != DosError::kNone) failed_at = Place("read", f);
+  if (!e.ok()) failed_at = Place("read", f);
   // The file up to end.at, then the text, then the rest, a block at a time.
   bool text_written = false;
-  while (e == DosError::kNone) {
+  while (e.ok()) {
     const std::int64_t want =
         text_written ? f.buf_size : std::min<std::int64_t>(f.buf_size, end.at - at);
     std::uint16_t n = 0;
     if (want > 0) e = dos::Read(f.handle, f.buf_ptr, static_cast<std::uint16_t>(want), n);
-    if (e != DosError::kNone) {
+    if (!e.ok()) {
       failed_at = Place("read", f);
       break;
     }
     if (n == 0 && text_written) break;  // the end of the file
     std::uint16_t written = 0;
     e = n > 0 ? dos::Write(hold, f.buf_ptr, n, written) : AppendOnce(hold, text);
-    if (e != DosError::kNone) failed_at = "write " + f.hold_name;
+    if (!e.ok()) failed_at = "write " + f.hold_name;
     at += n;
     text_written = text_written || n == 0;
   }
   f.buf_pos = 0;
   f.buf_end = 0;
-  if (e == DosError::kNone) {
+  if (e.ok()) {
     e = dos::Commit(hold, /*sync_directory=*/false);
-    if (e != DosError::kNone) failed_at = "close " + f.hold_name;
+    if (!e.ok()) failed_at = "close " + f.hold_name;
   }
-  const DosError closed = dos::Close(hold);
-  if (e == DosError::kNone && closed != DosError::kNone) {
+  DosResult closed = dos::Close(hold);
+  if (e.ok() && !closed.ok()) {
     e = closed;
     failed_at = "close " + f.hold_name;
   }
-  if (e != DosError::kNone) {
+  if (!e.ok()) {
     FailedAt(e, failed_at);
     return false;
   }
-  (void)dos::Close(f.handle);  // nothing was written through it
-  f.handle = dos::kNoHandle;
+  (void)dos::Close(std::exchange(f.handle, dos::kNoHandle));  // nothing was written through it
   bool at_rename = false;
   e = dos::Replace(f.hold_name, f.name, at_rename);
-  if (e != DosError::kNone) {
+  if (!e.ok()) {
     FailedAt(e, at_rename ? "rename " + f.hold_name + " to " + f.name : "erase " + f.name);
     return false;
   }
@@ -287,25 +274,25 @@ bool PlaceAppended(TextRec& f) {
   if (text.empty()) return true;
   constexpr int kTries = 8;  // a file that keeps growing behind a Ctrl-Z is rewritten
   TextEnd end;
-  DosError e = DosError::kNone;
+  DosResult e = DosError::kNone;
   for (int tries = 0; tries < kTries; ++tries) {
     e = FindTextEnd(f.handle, f.buf_ptr, f.buf_size, end);
-    if (e != DosError::kNone || !end.ctrl_z || end.bytes_behind) break;
+    if (!e.ok() || !end.ctrl_z || end.bytes_behind) break;
     // Nothing but Ctrl-Z from the first one on: they are cut off, unless
     // another program has appended behind them since they were read.
     std::int64_t size = 0;
     e = dos::SeekLong(f.handle, 0, dos::kSeekEnd, size);
-    if (e != DosError::kNone) break;
+    if (!e.ok()) break;
     if (size != end.size) continue;
     std::int64_t at = 0;
     std::uint16_t written = 0;
     e = dos::SeekLong(f.handle, end.at, dos::kSeekStart, at);
-    if (e == DosError::kNone) e = dos::Write(f.handle, nullptr, 0, written);  // cuts the file here
+    if (e.ok()) e = dos::Write(f.handle, nullptr, 0, written);  // cuts the file here
     break;
   }
   f.buf_pos = 0;
   f.buf_end = 0;
-  if (e != DosError::kNone) {
+  if (!e.ok()) {
     Failed(e, "write", f);
     return false;
   }
@@ -314,7 +301,7 @@ bool PlaceAppended(TextRec& f) {
   }
   if (end.ctrl_z && end.bytes_behind) return RewriteAround(f, end, text);
   e = AppendOnce(f.handle, text);
-  if (e != DosError::kNone) {
+  if (!e.ok()) {
     Failed(e, "write", f);
     return false;
   }
@@ -326,9 +313,9 @@ bool PlaceAppended(TextRec& f) {
 // failure, so that no handle is left behind.
 void CloseRecord(TextRec& f) {
   if (f.mode == kFmOutput) {
-    const DosError written = f.inout_func != nullptr ? f.inout_func(f) : DosError::kNone;
+    DosResult written = f.inout_func != nullptr ? f.inout_func(f) : DosError::kNone;
     Fail(written, "write", f);
-    bool placed = written == DosError::kNone;
+    bool placed = written.ok();
     if (placed && f.end_at_write) placed = PlaceAppended(f);
     if (placed && f.handle != dos::kNoHandle)
       Fail(dos::Commit(f.handle, !f.copy_to_replace), "close", f);
@@ -353,8 +340,8 @@ void OpenAs(TextRec& f, std::uint16_t mode, std::string_view verb, bool copy_to_
       f.end_at_write = end_at_write;  // a request, taken up by the open
       f.buf_pos = 0;
       f.buf_end = 0;
-      const DosError result = f.open_func(f);
-      if (result != DosError::kNone) {
+      DosResult result = f.open_func(f);
+      if (!result.ok()) {
         Fail(result, verb, f);
         f.mode = kFmClosed;
       }
@@ -367,7 +354,7 @@ void OpenAs(TextRec& f, std::uint16_t mode, std::string_view verb, bool copy_to_
 // pending.
 bool OpenFor(TextRec& f, std::uint16_t wanted, std::string_view verb) {
   if (f.mode == wanted) return true;
-  DosError e = DosError::kFileNotOpen;
+  DosResult e = DosError::kFileNotOpen;
   if (f.mode == kFmInput || f.mode == kFmOutput) {
     e = wanted == kFmInput ? DosError::kFileNotOpenForInput : DosError::kFileNotOpenForOutput;
   }
@@ -388,8 +375,8 @@ bool PutBytes(TextRec& f, std::string_view bytes) {
     f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + n);
     bytes.remove_prefix(n);
     if (f.buf_pos >= f.buf_size) {
-      const DosError result = f.inout_func(f);
-      if (result != DosError::kNone) {
+      DosResult result = f.inout_func(f);
+      if (!result.ok()) {
         Fail(result, "write", f);
         return false;
       }
@@ -402,19 +389,6 @@ bool PutBytes(TextRec& f, std::string_view bytes) {
 // one flush and one check.
 void WriteStatement(TextRec& f, std::string_view text, std::string_view line_end) {
   if (Blocked()) return;
-  if (f.mode == kFmOutput && f.inout_func != nullptr && f.buf_pos < f.buf_size &&
-      text.size() + line_end.size() < std::size_t{f.buf_size} - f.buf_pos) {
-    // The whole statement fits in the buffer and leaves it short of full: no
-    // handing over to the device, which the full way below would not do
-    // either.
-    char* const at = reinterpret_cast<char*>(f.buf_ptr + f.buf_pos);
-    CopyShortRun(at, text.data(), text.size());
-    if (!line_end.empty()) std::memcpy(at + text.size(), line_end.data(), line_end.size());
-    f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + text.size() + line_end.size());
-    Flush(f, "write");
-    CheckIo();
-    return;
-  }
   if (OpenFor(f, kFmOutput, "write") && PutBytes(f, text) && PutBytes(f, line_end)) {
     Flush(f, "write");
   }
@@ -425,20 +399,8 @@ bool EndsLineRead(std::uint8_t c) {
   return c == ascii::kCarriageReturn || c == ascii::kLineFeed || c == ascii::kCtrlZ;
 }
 
-// The first byte from `from` that ends a read line, or `end`. The three lie
-// below 27: sixteen bytes at a time are tested for any such byte first.
-[[gnu::always_inline]] inline const std::uint8_t* FindLineEnd(const std::uint8_t* from,
-                                                              const std::uint8_t* end) {
-  while (end - from >= SixteenBytes::kCount) {
-    const std::uint32_t low = SixteenBytes(from).AtMost(ascii::kCtrlZ);
-    if (low == 0) {
-      from += SixteenBytes::kCount;
-      continue;
-    }
-    from += std::countr_zero(low);
-    if (EndsLineRead(*from)) return from;
-    ++from;
-  }
+// The first byte from `from` that ends a read line, or `end`.
+const std::uint8_t* FindLineEnd(const std::uint8_t* from, const std::uint8_t* end) {
   return std::find_if(from, end, EndsLineRead);
 }
 
@@ -446,8 +408,8 @@ bool EndsLineRead(std::uint8_t c) {
 // after a failed refill (which delivers nothing).
 bool Fill(TextRec& f) {
   if (f.buf_pos < f.buf_end) return true;
-  const DosError result = f.inout_func != nullptr ? f.inout_func(f) : DosError::kNone;
-  if (result != DosError::kNone) {
+  DosResult result = f.inout_func != nullptr ? f.inout_func(f) : DosError::kNone;
+  if (!result.ok()) {
     Fail(result, "read", f);
     f.buf_pos = 0;
     f.buf_end = 0;
@@ -458,9 +420,30 @@ bool Fill(TextRec& f) {
 
 }  // namespace
 
+void TextRec::ReleaseHandle() noexcept {
+  if (handle != dos::kNoHandle) (void)dos::Close(handle);
+  handle = dos::kNoHandle;
+}
+
+TextRec& TextRec::operator=(TextRec&& other) noexcept {
+  if (this == &other) return *this;
+  ReleaseHandle();
+  const bool record_buffer = other.buf_ptr == other.buffer.data();
+  static_cast<TextRecFields&>(*this) = std::move(static_cast<TextRecFields&>(other));
+  // The disk buffer moved with its pointer; the record's own is this one now.
+  if (record_buffer) buf_ptr = buffer.data();
+  other.handle = dos::kNoHandle;
+  other.mode = kFmClosed;
+  other.buf_ptr = other.buffer.data();
+  other.buf_size = kTextBufferSize;
+  other.buf_pos = 0;
+  other.buf_end = 0;
+  return *this;
+}
+
 void TextAssign(TextRec& f, std::string_view name) {
   if (Blocked()) return;
-  f.handle = dos::kNoHandle;
+  f.ReleaseHandle();
   f.mode = kFmClosed;
   f.buf_size = kTextBufferSize;
   f.buf_pos = 0;
@@ -635,12 +618,11 @@ void FileErase(TextRec& f) {
 
 void FileRename(TextRec& f, std::string_view new_name) {
   if (Blocked()) return;
-  const DosError e = dos::Rename(f.name, new_name);
-  if (e == DosError::kNone) {
+  DosResult e = dos::Rename(f.name, new_name);
+  if (e.ok()) {
     f.name = new_name;
   } else {
-    const dos::HostFailure& host = dos::LastHostFailure();
-    SetIoError(e, "rename " + f.name + " to " + std::string(new_name), host.path, host.reason);
+    SetIoError(e, "rename " + f.name + " to " + std::string(new_name));
   }
   CheckIo();
 }
@@ -649,27 +631,25 @@ void FileReplace(TextRec& f, std::string_view old_name, std::string_view renamed
   if (Blocked()) return;
   if (renamed_as.empty()) renamed_as = old_name;
   bool at_rename = false;
-  const DosError e = dos::Replace(f.name, old_name, at_rename);
-  if (e == DosError::kNone) {
+  DosResult e = dos::Replace(f.name, old_name, at_rename);
+  if (e.ok()) {
     f.name = renamed_as;
   } else {
-    const dos::HostFailure& host = dos::LastHostFailure();
-    const std::string place = at_rename ? "rename " + f.name + " to " + std::string(renamed_as)
-                                        : "erase " + std::string(old_name);
-    SetIoError(e, place, host.path, host.reason);
+    SetIoError(e, at_rename ? "rename " + f.name + " to " + std::string(renamed_as)
+                            : "erase " + std::string(old_name));
   }
   CheckIo();
 }
 
-DosError TextDeviceRead(TextRec& f) {
+DosResult TextDeviceRead(TextRec& f) {
   std::uint16_t n = 0;
-  const DosError e = dos::Read(f.handle, f.buf_ptr, f.buf_size, n);
+  DosResult e = dos::Read(f.handle, f.buf_ptr, f.buf_size, n);
   f.buf_pos = 0;
-  f.buf_end = e == DosError::kNone ? n : 0;  // a failed read delivers nothing
+  f.buf_end = e.ok() ? n : 0;  // a failed read delivers nothing
   return e;
 }
 
-DosError TextDeviceWrite(TextRec& f) {
+DosResult TextDeviceWrite(TextRec& f) {
   // A write of no bytes would cut the file at the position on DOS, dropping
   // the bytes that stand behind an append position.
   auto count = f.buf_pos;
@@ -687,8 +667,11 @@ DosError TextDeviceWrite(TextRec& f) {
 }
 
 // Written text stays in the buffer until it is full or the file is closed.
-DosError TextDeviceFlush(TextRec& /*f*/) { return DosError::kNone; }
+DosResult TextDeviceFlush(TextRec& /*f*/) { return DosError::kNone; }
 
-DosError TextDeviceClose(TextRec& f) { return dos::Close(f.handle); }
+DosResult TextDeviceClose(TextRec& f) {
+  const std::uint16_t handle = std::exchange(f.handle, dos::kNoHandle);
+  return dos::Close(handle);
+}
 
 }  // namespace vedadudu

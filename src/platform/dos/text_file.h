@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ascii.h"
 #include "platform/dos/dos.h"
@@ -53,17 +54,13 @@ inline constexpr std::uint16_t kTextBufferSize = 128;
 inline constexpr std::uint16_t kDiskBufferSize = 16384;
 
 struct TextRec;
-// A device function: kNone, or the DOS error of its failure.
-using TextFunc = DosError (*)(TextRec&);
+// A device function: kNone, or the DOS error of its failure with the host's
+// side of it.
+using TextFunc = DosResult (*)(TextRec&);
 
-struct TextRec {
-  // The buffer pointer points into the record itself; it is set once the
-  // buffer, the last member, has been initialised.
-  TextRec() { buf_ptr = buffer.data(); }
-  TextRec(const TextRec&) = delete;
-  TextRec& operator=(const TextRec&) = delete;
-
-  std::uint16_t handle = 0xFFFF;
+// The fields of a text record; TextRec adds the ownership of its handle.
+struct TextRecFields {
+  std::uint16_t handle = dos::kNoHandle;
   std::uint16_t mode = kFmClosed;
   std::uint16_t buf_size = kTextBufferSize;
   std::uint16_t reserved = 0;
@@ -93,6 +90,27 @@ struct TextRec {
   // The disk device's buffer of kDiskBufferSize bytes, made at its first open.
   std::unique_ptr<std::uint8_t[]> disk_buffer;
   std::array<std::uint8_t, kTextBufferSize> buffer{};
+};
+
+// A text record owns the DOS handle it holds: when the record goes, however
+// the flow that made it ends (a return, or an end thrown through it), a
+// handle still open is given back to DOS. That only lets the file go: the
+// rest of the buffer is not written and nothing is committed, which is
+// TextClose's. A record moves (its handle and buffer with it) but is never
+// copied. A record must not outlive a reset of the DOS module
+// (ResetProgramState), whose table its handle indexes: the flows' records
+// are their locals, the tests' live inside one test.
+struct TextRec : TextRecFields {
+  // The buffer pointer points into the record itself.
+  TextRec() { buf_ptr = buffer.data(); }
+  TextRec(TextRec&& other) noexcept : TextRec() { *this = std::move(other); }
+  TextRec& operator=(TextRec&& other) noexcept;
+  TextRec(const TextRec&) = delete;
+  TextRec& operator=(const TextRec&) = delete;
+  ~TextRec() { ReleaseHandle(); }
+
+  // Gives the handle back to DOS, if one is held.
+  void ReleaseHandle() noexcept;
 };
 
 // Binds f to name through the standard disk device. Nothing is opened.
@@ -180,10 +198,10 @@ void TextClose(TextRec& f);
 // for appending (append_start >= 0) a failed write cuts the file back to
 // where the append began; flushing leaves written text in the buffer until
 // it is full or the file is closed; closing gives the handle back.
-DosError TextDeviceRead(TextRec& f);
-DosError TextDeviceWrite(TextRec& f);
-DosError TextDeviceFlush(TextRec& f);
-DosError TextDeviceClose(TextRec& f);
+DosResult TextDeviceRead(TextRec& f);
+DosResult TextDeviceWrite(TextRec& f);
+DosResult TextDeviceFlush(TextRec& f);
+DosResult TextDeviceClose(TextRec& f);
 
 // Erases the file f is bound to (f closed).
 void FileErase(TextRec& f);

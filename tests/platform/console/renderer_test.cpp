@@ -305,7 +305,7 @@ TEST_F(RendererTest, HostileHostLinesReachTheTerminalAsGlyphs) {
   WriteCodesLn(
       "\x1bP$q\x1b\\ \x9b"
       "6n \x1b[6n\x1b[?1049l\x1b[5nDone");
-  WriteCodesLn(std::string("\x00\x05\x0e\x0f\x18\x1a\x7f", 7));
+  WriteCodesLn(Text(std::string("\x00\x05\x0e\x0f\x18\x1a\x7f", 7)));
   const std::string out = RenderScreen(std::nullopt, console.Model, caps).bytes;
   ExpectOnlyOwnControls(out);
   for (const char* sequence : {"\x1b]", "\x1bP", "\x1b[6n", "\x1b[?1049l"}) {

@@ -26,8 +26,8 @@ TEST_F(TranscriptTest, EachScreenLineBecomesOnePlainLine) {
   WriteCodesLn("");
   ConWriteChar(251);  // the check mark, as UTF-8
   ConWriteLn();
-  WriteCodesLn(std::string(85, 'x'));  // a row that wraps is two lines
-  WriteCodes("`c");                    // a clear and its line ends, at the end: left out
+  WriteCodesLn(Text(std::string(85, 'x')));  // a row that wraps is two lines
+  WriteCodes("`c");                          // a clear and its line ends, at the end: left out
   backend.Finish(console.Model, EndKind::kLastScreen);
   std::string expected = "  green white\n\n\u221a\n";
   expected.append(80, 'x');

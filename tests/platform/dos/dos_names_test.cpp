@@ -116,12 +116,13 @@ TEST_F(DosNamesTest, AFlowListsADirectoryOnceAndSeesOtherPrograms) {
       return host;
     };
     std::uint16_t handle = dos::kNoHandle;
-    ASSERT_EQ(dos::Create(dir.prefix() + "NEW.DAT", handle), DosError::kNone);
-    ASSERT_EQ(dos::Close(handle), DosError::kNone);
+    ASSERT_EQ(dos::Create(dir.prefix() + "NEW.DAT", handle).code, DosError::kNone);
+    ASSERT_EQ(dos::Close(handle).code, DosError::kNone);
     EXPECT_EQ(unlisted("new.dat").path, dir.prefix() + "NEW.DAT");
-    ASSERT_EQ(dos::Rename(dir.prefix() + "NEW.DAT", dir.prefix() + "OLD.DAT"), DosError::kNone);
+    ASSERT_EQ(dos::Rename(dir.prefix() + "NEW.DAT", dir.prefix() + "OLD.DAT").code,
+              DosError::kNone);
     EXPECT_EQ(unlisted("Old.Dat").path, dir.prefix() + "OLD.DAT");
-    ASSERT_EQ(dos::Delete(dir.prefix() + "B.DAT"), DosError::kNone);
+    ASSERT_EQ(dos::Delete(dir.prefix() + "B.DAT").code, DosError::kNone);
     // Names now missing are looked for afresh, and stay missing.
     EXPECT_EQ(path_of("NEW.DAT").status, NameStatus::kLeafMissing);
     EXPECT_EQ(path_of("b.dat").status, NameStatus::kLeafMissing);

@@ -35,25 +35,26 @@ class DosTest : public ProgramTest {
 TEST_F(DosTest, OpenReadSeekWriteClose) {
   WriteFile(dir.path() / "a.txt", "hello world");
   std::uint16_t h = dos::kNoHandle;
-  ASSERT_EQ(dos::Open(Name("A.TXT"), dos::kAccessReadWrite, h), DosError::kNone);
+  ASSERT_EQ(dos::Open(Name("A.TXT"), dos::kAccessReadWrite, h).code, DosError::kNone);
   EXPECT_GE(h, dos::kFirstHandle);
   std::int32_t at = 0;
-  EXPECT_EQ(dos::Seek(h, -5, dos::kSeekEnd, at), DosError::kNone);
+  EXPECT_EQ(dos::Seek(h, -5, dos::kSeekEnd, at).code, DosError::kNone);
   EXPECT_EQ(at, 6);
   std::uint8_t buf[16];
   std::uint16_t n = 0;
-  EXPECT_EQ(dos::Read(h, buf, 16, n), DosError::kNone);
+  EXPECT_EQ(dos::Read(h, buf, 16, n).code, DosError::kNone);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "world");
-  EXPECT_EQ(dos::Seek(h, 0, dos::kSeekStart, at), DosError::kNone);
-  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("HELLO"), 5, n), DosError::kNone);
-  EXPECT_EQ(dos::Seek(h, 1, dos::kSeekCurrent, at), DosError::kNone);
+  EXPECT_EQ(dos::Seek(h, 0, dos::kSeekStart, at).code, DosError::kNone);
+  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("HELLO"), 5, n).code,
+            DosError::kNone);
+  EXPECT_EQ(dos::Seek(h, 1, dos::kSeekCurrent, at).code, DosError::kNone);
   EXPECT_EQ(at, 6);
-  EXPECT_EQ(dos::Write(h, nullptr, 0, n), DosError::kNone);  // cuts the file here
-  EXPECT_EQ(dos::Commit(h), DosError::kNone);
-  EXPECT_EQ(dos::Close(h), DosError::kNone);
+  EXPECT_EQ(dos::Write(h, nullptr, 0, n).code, DosError::kNone);  // cuts the file here
+  EXPECT_EQ(dos::Commit(h).code, DosError::kNone);
+  EXPECT_EQ(dos::Close(h).code, DosError::kNone);
   EXPECT_EQ(ReadFile(dir.path() / "a.txt"), "HELLO ");
-  EXPECT_EQ(dos::Close(h), DosError::kInvalidHandle);
-  EXPECT_EQ(dos::Seek(h, 0, dos::kSeekStart, at), DosError::kInvalidHandle);
+  EXPECT_EQ(dos::Close(h).code, DosError::kInvalidHandle);
+  EXPECT_EQ(dos::Seek(h, 0, dos::kSeekStart, at).code, DosError::kInvalidHandle);
 }
 
 TEST_F(DosTest, ErrorNumbers) {
@@ -62,29 +63,29 @@ TEST_F(DosTest, ErrorNumbers) {
   MakeReadOnly("ro.txt");
   std::filesystem::create_directory(dir.path() / "sub");
   std::uint16_t h = dos::kNoHandle;
-  EXPECT_EQ(dos::Open(Name("none.txt"), dos::kAccessRead, h), DosError::kFileNotFound);
+  EXPECT_EQ(dos::Open(Name("none.txt"), dos::kAccessRead, h).code, DosError::kFileNotFound);
   EXPECT_EQ(h, dos::kNoHandle);
-  EXPECT_EQ(dos::Open(Name("nodir\\a.txt"), dos::kAccessRead, h), DosError::kPathNotFound);
-  EXPECT_EQ(dos::Open("", dos::kAccessRead, h), DosError::kFileNotFound);
-  EXPECT_EQ(dos::Open(Name("SUB"), dos::kAccessRead, h), DosError::kAccessDenied);
-  EXPECT_EQ(dos::Open(Name("ro.txt"), dos::kAccessWrite, h), DosError::kAccessDenied);
-  EXPECT_EQ(dos::Open(Name("b.txt"), 0x03, h), DosError::kInvalidAccess);
-  EXPECT_EQ(dos::Create(Name("ro.txt"), h), DosError::kAccessDenied);
-  EXPECT_EQ(dos::Create(Name("sub"), h), DosError::kAccessDenied);
-  EXPECT_EQ(dos::Create(Name("nodir/x"), h), DosError::kPathNotFound);
-  EXPECT_EQ(dos::Delete(Name("ro.txt")), DosError::kAccessDenied);
-  EXPECT_EQ(dos::Delete(Name("sub")), DosError::kAccessDenied);
-  EXPECT_EQ(dos::Delete(Name("none.txt")), DosError::kFileNotFound);
-  EXPECT_EQ(dos::Delete(Name("nodir\\x")), DosError::kPathNotFound);
-  EXPECT_EQ(dos::Rename(Name("b.txt"), Name("RO.TXT")), DosError::kAccessDenied);
-  EXPECT_EQ(dos::Rename(Name("none.txt"), Name("c.txt")), DosError::kFileNotFound);
-  EXPECT_EQ(dos::Rename(Name("b.txt"), Name("nodir\\c.txt")), DosError::kPathNotFound);
+  EXPECT_EQ(dos::Open(Name("nodir\\a.txt"), dos::kAccessRead, h).code, DosError::kPathNotFound);
+  EXPECT_EQ(dos::Open("", dos::kAccessRead, h).code, DosError::kFileNotFound);
+  EXPECT_EQ(dos::Open(Name("SUB"), dos::kAccessRead, h).code, DosError::kAccessDenied);
+  EXPECT_EQ(dos::Open(Name("ro.txt"), dos::kAccessWrite, h).code, DosError::kAccessDenied);
+  EXPECT_EQ(dos::Open(Name("b.txt"), 0x03, h).code, DosError::kInvalidAccess);
+  EXPECT_EQ(dos::Create(Name("ro.txt"), h).code, DosError::kAccessDenied);
+  EXPECT_EQ(dos::Create(Name("sub"), h).code, DosError::kAccessDenied);
+  EXPECT_EQ(dos::Create(Name("nodir/x"), h).code, DosError::kPathNotFound);
+  EXPECT_EQ(dos::Delete(Name("ro.txt")).code, DosError::kAccessDenied);
+  EXPECT_EQ(dos::Delete(Name("sub")).code, DosError::kAccessDenied);
+  EXPECT_EQ(dos::Delete(Name("none.txt")).code, DosError::kFileNotFound);
+  EXPECT_EQ(dos::Delete(Name("nodir\\x")).code, DosError::kPathNotFound);
+  EXPECT_EQ(dos::Rename(Name("b.txt"), Name("RO.TXT")).code, DosError::kAccessDenied);
+  EXPECT_EQ(dos::Rename(Name("none.txt"), Name("c.txt")).code, DosError::kFileNotFound);
+  EXPECT_EQ(dos::Rename(Name("b.txt"), Name("nodir\\c.txt")).code, DosError::kPathNotFound);
   // A read-only file still reads, and nothing above touched it.
-  EXPECT_EQ(dos::Open(Name("RO.TXT"), dos::kAccessRead, h), DosError::kNone);
+  EXPECT_EQ(dos::Open(Name("RO.TXT"), dos::kAccessRead, h).code, DosError::kNone);
   std::uint16_t n = 0;
-  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("y"), 1, n),
+  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("y"), 1, n).code,
             DosError::kAccessDenied);
-  EXPECT_EQ(dos::Close(h), DosError::kNone);
+  EXPECT_EQ(dos::Close(h).code, DosError::kNone);
   EXPECT_EQ(ReadFile(dir.path() / "ro.txt"), "x");
   EXPECT_EQ(ReadFile(dir.path() / "b.txt"), "x");
 }
@@ -165,13 +166,13 @@ TEST_F(DosTest, NoDescriptorLeftIsTooManyOpenFiles) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " " + test::FsOpName(c.op).data() + " " +
                    std::to_string(c.index) + " " + strerrorname_np(err));
-      dos::ClearHostFailure();
       faulty.FailOnce(c.op, faulty.calls(c.op) + c.index, err);
       std::uint16_t h = dos::kNoHandle;
-      EXPECT_EQ(dos::Open(Name(c.name), dos::kAccessRead, h), DosError::kTooManyOpenFiles);
+      const DosResult result = dos::Open(Name(c.name), dos::kAccessRead, h);
+      EXPECT_EQ(result.code, DosError::kTooManyOpenFiles);
       EXPECT_TRUE(faulty.fault_fired());
       EXPECT_EQ(h, dos::kNoHandle);
-      EXPECT_EQ(dos::LastHostFailure().path, c.failed);
+      EXPECT_EQ(result.path, c.failed);
     }
   }
   file_system_state.Host = nullptr;
@@ -180,13 +181,13 @@ TEST_F(DosTest, NoDescriptorLeftIsTooManyOpenFiles) {
 TEST_F(DosTest, CreateEmptiesAndRenameMoves) {
   WriteFile(dir.path() / "a.txt", "old");
   std::uint16_t h = dos::kNoHandle;
-  ASSERT_EQ(dos::Create(Name("A.TXT"), h), DosError::kNone);
-  EXPECT_EQ(dos::Close(h), DosError::kNone);
+  ASSERT_EQ(dos::Create(Name("A.TXT"), h).code, DosError::kNone);
+  EXPECT_EQ(dos::Close(h).code, DosError::kNone);
   EXPECT_EQ(ReadFile(dir.path() / "a.txt"), "");
-  EXPECT_EQ(dos::Rename(Name("A.TXT"), Name("B.TXT")), DosError::kNone);
+  EXPECT_EQ(dos::Rename(Name("A.TXT"), Name("B.TXT")).code, DosError::kNone);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "B.TXT"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.txt"));
-  EXPECT_EQ(dos::Delete(Name("b.txt")), DosError::kNone);
+  EXPECT_EQ(dos::Delete(Name("b.txt")).code, DosError::kNone);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "B.TXT"));
 }
 
@@ -194,26 +195,27 @@ TEST_F(DosTest, ShortWriteAndFullDiskAre101) {
   test::FaultyFileSystem faulty;
   file_system_state.Host = &faulty;
   std::uint16_t h = dos::kNoHandle;
-  ASSERT_EQ(dos::Create(Name("a.txt"), h), DosError::kNone);
+  ASSERT_EQ(dos::Create(Name("a.txt"), h).code, DosError::kNone);
   faulty.write_budget = 3;
   std::uint16_t n = 0;
-  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("abcdef"), 6, n),
+  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("abcdef"), 6, n).code,
             DosError::kDiskWrite);
   EXPECT_EQ(n, 3);
   faulty.write_budget = 100;
   faulty.write_errno = EIO;
-  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("x"), 1, n), DosError::kDiskWrite);
+  EXPECT_EQ(dos::Write(h, reinterpret_cast<const std::uint8_t*>("x"), 1, n).code,
+            DosError::kDiskWrite);
   faulty.read_errno = EIO;
   std::uint8_t buf[4];
   std::int32_t at = 0;
-  EXPECT_EQ(dos::Seek(h, 0, dos::kSeekStart, at), DosError::kNone);
-  EXPECT_EQ(dos::Read(h, buf, 4, n), DosError::kDiskRead);
+  EXPECT_EQ(dos::Seek(h, 0, dos::kSeekStart, at).code, DosError::kNone);
+  EXPECT_EQ(dos::Read(h, buf, 4, n).code, DosError::kDiskRead);
   EXPECT_EQ(n, 0);
   faulty.sync_errno = EIO;
-  EXPECT_EQ(dos::Commit(h), DosError::kDiskWrite);
+  EXPECT_EQ(dos::Commit(h).code, DosError::kDiskWrite);
   faulty.close_errno = EIO;
-  EXPECT_EQ(dos::Close(h), DosError::kDiskWrite);
-  EXPECT_EQ(dos::Close(h), DosError::kInvalidHandle);  // released all the same
+  EXPECT_EQ(dos::Close(h).code, DosError::kDiskWrite);
+  EXPECT_EQ(dos::Close(h).code, DosError::kInvalidHandle);  // released all the same
 }
 
 TEST_F(DosTest, VersionIsFiveUnlessReplaced) {
@@ -255,17 +257,18 @@ TEST_F(DosTest, SharingModesBetweenHandles) {
     SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
     std::uint16_t first = dos::kNoHandle;
     std::uint16_t second = dos::kNoHandle;
-    ASSERT_EQ(dos::Open(Name("s.txt"), c.first, first), DosError::kNone);
-    EXPECT_EQ(dos::Open(Name("s.txt"), c.second, second), c.expected);
-    EXPECT_EQ(dos::Delete(Name("s.txt")), DosError::kSharingViolation);  // in use
-    dos::Close(first);
-    if (second != dos::kNoHandle) dos::Close(second);
+    ASSERT_EQ(dos::Open(Name("s.txt"), c.first, first).code, DosError::kNone);
+    EXPECT_EQ(dos::Open(Name("s.txt"), c.second, second).code, c.expected);
+    EXPECT_EQ(dos::Delete(Name("s.txt")).code, DosError::kSharingViolation);  // in use
+    (void)dos::Close(first);
+    if (second != dos::kNoHandle) (void)dos::Close(second);
   }
   // All closed: nothing is left holding the file.
   std::uint16_t h = dos::kNoHandle;
-  ASSERT_EQ(dos::Open(Name("s.txt"), dos::kAccessRead | dos::kShareDenyAll, h), DosError::kNone);
-  dos::Close(h);
-  EXPECT_EQ(dos::Delete(Name("s.txt")), DosError::kNone);
+  ASSERT_EQ(dos::Open(Name("s.txt"), dos::kAccessRead | dos::kShareDenyAll, h).code,
+            DosError::kNone);
+  (void)dos::Close(h);
+  EXPECT_EQ(dos::Delete(Name("s.txt")).code, DosError::kNone);
 }
 
 }  // namespace

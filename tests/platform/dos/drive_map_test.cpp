@@ -57,9 +57,10 @@ TEST_F(DriveMapTest, DosNamesResolveThroughTheMap) {
   EXPECT_EQ(ResolveDosName(C() + "/LORD/LORD.EXE").status,
             NameStatus::kFound);  // Linux paths still work
   std::uint16_t handle = dos::kNoHandle;
-  EXPECT_EQ(dos::Open("D:\\LORD\\LORD.EXE", dos::kAccessRead, handle), DosError::kPathNotFound);
-  EXPECT_EQ(dos::Open("C:\\LORD\\LORD.EXE", dos::kAccessRead, handle), DosError::kNone);
-  EXPECT_EQ(dos::Close(handle), DosError::kNone);
+  EXPECT_EQ(dos::Open("D:\\LORD\\LORD.EXE", dos::kAccessRead, handle).code,
+            DosError::kPathNotFound);
+  EXPECT_EQ(dos::Open("C:\\LORD\\LORD.EXE", dos::kAccessRead, handle).code, DosError::kNone);
+  EXPECT_EQ(dos::Close(handle).code, DosError::kNone);
 }
 
 TEST_F(DriveMapTest, WithoutAMapEveryDriveIsTheRoot) {

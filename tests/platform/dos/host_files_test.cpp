@@ -53,7 +53,7 @@ class HostFilesTest : public ProgramTest {
   static bool Root() { return geteuid() == 0; }
   DosError Replace(const std::string& new_leaf, const std::string& old_leaf) {
     bool at_rename = false;
-    return dos::Replace(Name(new_leaf), Name(old_leaf), at_rename);
+    return dos::Replace(Name(new_leaf), Name(old_leaf), at_rename).code;
   }
   TempDir dir;
 };
@@ -67,7 +67,7 @@ TEST_F(HostFilesTest, ReplaceRefusesWhatAnEraseRefuses) {
   WriteFile(Path("held.dat"), "old");
   WriteFile(Path("new.hol"), "new");
   std::uint16_t holder = dos::kNoHandle;
-  ASSERT_EQ(dos::Open(Name("held.dat"), dos::kAccessRead | dos::kShareDenyNone, holder),
+  ASSERT_EQ(dos::Open(Name("held.dat"), dos::kAccessRead | dos::kShareDenyNone, holder).code,
             DosError::kNone);
   struct Case {
     const char* old_leaf;
@@ -83,14 +83,14 @@ TEST_F(HostFilesTest, ReplaceRefusesWhatAnEraseRefuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old_leaf);
-    dos::ClearHostFailure();
     bool at_rename = true;
-    EXPECT_EQ(dos::Replace(Name("new.hol"), Name(c.old_leaf), at_rename), c.expected);
+    const DosResult result = dos::Replace(Name("new.hol"), Name(c.old_leaf), at_rename);
+    EXPECT_EQ(result.code, c.expected);
     EXPECT_FALSE(at_rename);
-    EXPECT_EQ(dos::LastHostFailure().reason, c.reason);
+    EXPECT_EQ(result.reason, c.reason);
     EXPECT_EQ(ReadFile(Path("new.hol")), "new");
   }
-  dos::Close(holder);
+  (void)dos::Close(holder);
   EXPECT_EQ(ReadFile(Path("ro.dat")), "old");
   EXPECT_EQ(ReadFile(Path("held.dat")), "old");
 }
@@ -131,26 +131,15 @@ int HeldUnnamedFiles() {
   return held;
 }
 
-// The file a replace takes the name of is held open, so that the host frees
-// it when it is let go, not in the rename; one replace lets go of the one
-// before, and so does a reset.
-TEST_F(HostFilesTest, TheReplacedFileIsFreedWhenLetGo) {
+// The file a replace takes the name of is held open through the rename and
+// let go when the replace is over: no descriptor keeps it.
+TEST_F(HostFilesTest, TheReplacedFileIsLetGo) {
   const int before = HeldUnnamedFiles();
   WriteFile(Path("LIST.DAT"), "old");
   WriteFile(Path("LIST.HOL"), "new");
   ASSERT_EQ(Replace("LIST.HOL", "LIST.DAT"), DosError::kNone);
   EXPECT_EQ(ReadFile(Path("LIST.DAT")), "new");
-  EXPECT_EQ(HeldUnnamedFiles(), before + 1);
-  WriteFile(Path("LIST.HOL"), "newer");
-  ASSERT_EQ(Replace("LIST.HOL", "LIST.DAT"), DosError::kNone);
-  EXPECT_EQ(HeldUnnamedFiles(), before + 1);
-  dos::ReleaseReplaced();
   EXPECT_EQ(HeldUnnamedFiles(), before);
-  WriteFile(Path("LIST.HOL"), "newest");
-  ASSERT_EQ(Replace("LIST.HOL", "LIST.DAT"), DosError::kNone);
-  ResetProgramState();
-  EXPECT_EQ(HeldUnnamedFiles(), before);
-  EXPECT_EQ(ReadFile(Path("LIST.DAT")), "newest");
 }
 
 TEST_F(HostFilesTest, AReplacedFileKeepsItsOwnerGroupAndMode) {
@@ -207,7 +196,6 @@ TEST_F(HostFilesTest, ASwapOfTheNameForALinkHandsOutNoPrivilege) {
       }
     });
     while (swaps == 0) std::this_thread::yield();
-    dos::ClearHostFailure();
     if (Replace("3RDPARTY.HOL", "3RDPARTY.DAT") == DosError::kNone) ++replaced;
     stop = true;
     swapper.join();
@@ -315,11 +303,11 @@ TEST_F(HostFilesTest, OnlyRegularFilesOpenAndNothingWaits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + std::to_string(c.mode));
-    dos::ClearHostFailure();
     std::uint16_t h = dos::kNoHandle;
-    EXPECT_EQ(dos::Open(c.name, c.mode, h), DosError::kAccessDenied);
+    const DosResult result = dos::Open(c.name, c.mode, h);
+    EXPECT_EQ(result.code, DosError::kAccessDenied);
     EXPECT_EQ(h, dos::kNoHandle);
-    EXPECT_EQ(dos::LastHostFailure().reason, c.reason);
+    EXPECT_EQ(result.reason, c.reason);
   }
 }
 
@@ -350,8 +338,8 @@ TEST_F(HostFilesTest, LinksAreFollowedOnlyWhenTheirOwnerIsTrusted) {
     fs::create_symlink(Path(c.target), Path(c.link));
     ASSERT_EQ(lchown(Path(c.link).c_str(), c.owner, c.owner), 0);
     std::uint16_t h = dos::kNoHandle;
-    EXPECT_EQ(dos::Open(Name(c.link), dos::kAccessRead, h), c.expected);
-    if (h != dos::kNoHandle) dos::Close(h);
+    EXPECT_EQ(dos::Open(Name(c.link), dos::kAccessRead, h).code, c.expected);
+    if (h != dos::kNoHandle) (void)dos::Close(h);
   }
   // Replaced where it points: the link stays, the target keeps its owner.
   WriteFile(Path("new.hol"), "new");
@@ -406,17 +394,16 @@ TEST_F(HostFilesTest, EveryLinkOnTheWayIsJudged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dos::ClearHostFailure();
     std::uint16_t h = dos::kNoHandle;
-    EXPECT_EQ(dos::Open(Name(c.name), dos::kAccessRead, h), c.expected);
-    if (h != dos::kNoHandle) dos::Close(h);
-    const dos::HostFailure& failure = dos::LastHostFailure();
+    const DosResult failure = dos::Open(Name(c.name), dos::kAccessRead, h);
+    EXPECT_EQ(failure.code, c.expected);
+    if (h != dos::kNoHandle) (void)dos::Close(h);
     EXPECT_EQ(failure.path.empty() ? "" : failure.path + ": " + failure.reason, c.failure);
     EXPECT_EQ(failure.file_refused, c.expected == DosError::kAccessDenied);
   }
   // Nothing is made or replaced behind a refused link either.
   std::uint16_t h = dos::kNoHandle;
-  EXPECT_EQ(dos::Create(Name("bbs-to-roots/new"), h), DosError::kAccessDenied);
+  EXPECT_EQ(dos::Create(Name("bbs-to-roots/new"), h).code, DosError::kAccessDenied);
   WriteFile(Path("new.hol"), "new");
   EXPECT_EQ(Replace("new.hol", "bbs-to-roots/f"), DosError::kAccessDenied);
   EXPECT_EQ(ReadFile(Path("roots/f")), "root's");
@@ -442,10 +429,10 @@ TEST_F(HostFilesTest, ResolvingANameIsLinearInItsDepth) {
     int before = 0;
     for (std::size_t k = 0; k < test::kFsOpCount; ++k) before += faulty.calls(test::FsOp(k));
     std::uint16_t h = dos::kNoHandle;
-    EXPECT_EQ(dos::Open(name + "/FILE", dos::kAccessRead, h), DosError::kNone);
+    EXPECT_EQ(dos::Open(name + "/FILE", dos::kAccessRead, h).code, DosError::kNone);
     int after = 0;
     for (std::size_t k = 0; k < test::kFsOpCount; ++k) after += faulty.calls(test::FsOp(k));
-    dos::Close(h);
+    (void)dos::Close(h);
     file_system_state.Host = nullptr;
     return after - before;
   };
@@ -489,10 +476,10 @@ TEST_F(HostFilesTest, AppendsBeyondFourGibLandAtTheEnd) {
   }
   // The 32-bit DOS seek says it cannot, rather than give a position cut short.
   std::uint16_t h = dos::kNoHandle;
-  ASSERT_EQ(dos::Open(Name("LOGNOW.TXT"), dos::kAccessRead, h), DosError::kNone);
+  ASSERT_EQ(dos::Open(Name("LOGNOW.TXT"), dos::kAccessRead, h).code, DosError::kNone);
   std::int32_t at = 0;
-  EXPECT_EQ(dos::Seek(h, 0, dos::kSeekEnd, at), DosError::kInvalidFunction);
-  dos::Close(h);
+  EXPECT_EQ(dos::Seek(h, 0, dos::kSeekEnd, at).code, DosError::kInvalidFunction);
+  (void)dos::Close(h);
 }
 
 TEST(HostReportTest, ControlCharactersAreEscaped) {

@@ -21,7 +21,7 @@ class OverlayTest : public test::InstallerTest {
  protected:
   void SetUp() override {
     InstallerTest::SetUp();
-    installer.LordDir = LordPrefix();
+    installer.LordDir = Text(LordPrefix());
     file_system_state.Host = &overlay_;
   }
   std::string Read(const std::string& path) {

@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "files/share_device.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/faulty_file_system.h"
@@ -433,7 +435,7 @@ std::size_t OpenDescriptors() {
   return n;
 }
 
-TEST_F(TextFileTest, AnEndThrownThroughAFlowLeavesNoDescriptorOnceTheDosModuleIsReset) {
+TEST_F(TextFileTest, AnEndThrownThroughAFlowLeavesNoDescriptor) {
   WriteFile(dir.path() / "in.txt", "abc\r\n");
   const std::size_t before = OpenDescriptors();
   const ProgramEnd end = EndOf([&] {
@@ -448,9 +450,47 @@ TEST_F(TextFileTest, AnEndThrownThroughAFlowLeavesNoDescriptorOnceTheDosModuleIs
     TextWriteLn(out, "y");  // the check ends the program with both files open
   });
   EXPECT_EQ(end.exit_code, 5);
-  EXPECT_GT(OpenDescriptors(), before);
-  dos::dos_state = dos::DosState{};
+  EXPECT_EQ(end.message, "Runtime error 5 at erase x (exit code 5)");
   EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(ReadFile(dir.path() / "out.txt"), "");  // the buffer is not written out
+}
+
+// A record moves with its handle and its buffer (the record's own, or the
+// disk device's): the one moved to reads on where the other stopped, while
+// the one moved from is used again, and a record moved onto lets its own
+// file go.
+TEST_F(TextFileTest, ARecordMovesWithItsHandle) {
+  WriteFile(dir.path() / "in.txt", "one\r\ntwo\r\nthree\r\n");
+  WriteFile(dir.path() / "other.txt", "a line longer than all of in.txt\r\n");
+  const std::size_t before = OpenDescriptors();
+  for (const bool share_device : {false, true}) {
+    SCOPED_TRACE(share_device ? "the share device" : "the disk device");
+    const auto assign = [&](TextRec& f, const std::string& leaf) {
+      if (share_device) {
+        ShareAssign(f, Name(leaf));
+      } else {
+        TextAssign(f, Name(leaf));
+      }
+    };
+    TextRec first;
+    assign(first, "in.txt");
+    TextReset(first);
+    EXPECT_EQ(TextReadLn(first), "one");
+    TextRec second(std::move(first));
+    EXPECT_EQ(first.handle, dos::kNoHandle);  // NOLINT(bugprone-use-after-move)
+    assign(first, "other.txt");
+    TextReset(first);
+    EXPECT_EQ(TextReadLn(first), "a line longer than all of in.txt");
+    EXPECT_EQ(TextReadLn(second), "two");
+    TextRec third;
+    assign(third, "other.txt");
+    TextReset(third);
+    third = std::move(second);
+    EXPECT_EQ(TextReadLn(third), "three");
+    TextClose(third);
+    TextClose(first);
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
 }
 
 }  // namespace
