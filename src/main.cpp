@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "installer/command_line.h"
@@ -12,6 +13,7 @@
 #include "installer/menu.h"
 #include "platform/console/backends.h"
 #include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
 #include "platform/console/terminal_session.h"
 #include "platform/dos/dos.h"
 #include "platform/out_of_memory.h"
@@ -40,6 +42,15 @@ void GiveBackConsole() {
   program_console->Finish(console.Model, EndKind::kLastScreen);
 }
 
+// The text of --help or --version: all that the run does, so a failed
+// write of it fails the run.
+int Print(const std::string& text) {
+  const int error = vedadudu::WriteFully(STDOUT_FILENO, text);
+  if (error == 0) return 0;
+  std::fputs(vedadudu::StandardErrorLine(vedadudu::StandardOutputFailure(error)).c_str(), stderr);
+  return vedadudu::kExitOutputFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,11 +65,9 @@ int main(int argc, char** argv) {
   const CommandLine command = ParseCommandLine(argc, argv);
   switch (command.kind) {
     case CommandKind::kHelp:
-      std::fputs(HelpText().c_str(), stdout);
-      return 0;
+      return Print(HelpText());
     case CommandKind::kVersion:
-      std::fputs(VersionText().c_str(), stdout);
-      return 0;
+      return Print(VersionText());
     case CommandKind::kUsageError:
       std::fputs((StandardErrorLine(command.error) + UsageText()).c_str(), stderr);
       return kExitUsage;
@@ -94,5 +103,10 @@ int main(int argc, char** argv) {
     std::fputs(StandardErrorLine(note).c_str(), stderr);
   }
   if (!end.message.empty()) std::fputs(StandardErrorLine(end.message).c_str(), stderr);
+  // Headless, the last screen on standard output is the run's result.
+  if (const int error = backend->OutputError(); error != 0) {
+    std::fputs(StandardErrorLine(StandardOutputFailure(error)).c_str(), stderr);
+    if (end.exit_code == 0) return kExitOutputFailed;
+  }
   return end.exit_code;
 }

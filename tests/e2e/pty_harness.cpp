@@ -606,12 +606,18 @@ HeadlessResult RunHeadless(const LaunchOptions& options, std::string_view input,
     fcntl(terminal, F_SETFD, FD_CLOEXEC);
     fcntl(terminal_side, F_SETFD, FD_CLOEXEC);
   }
+  const int output_file =
+      options.output_file.empty() ? -1 : open(options.output_file.c_str(), O_WRONLY | O_CLOEXEC);
   const ExecImage image(options, /*on_terminal=*/false);
   const auto deadline = Clock::now() + timeout;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(options.input_on_terminal ? terminal_side : in[0], STDIN_FILENO);
-    dup2(options.output_on_terminal ? terminal_side : out[1], STDOUT_FILENO);
+    if (output_file >= 0) {
+      dup2(output_file, STDOUT_FILENO);
+    } else {
+      dup2(options.output_on_terminal ? terminal_side : out[1], STDOUT_FILENO);
+    }
     dup2(err[1], STDERR_FILENO);
     ExecChild(image);
   }
@@ -619,6 +625,7 @@ HeadlessResult RunHeadless(const LaunchOptions& options, std::string_view input,
   close(out[1]);
   close(err[1]);
   if (terminal_side >= 0) close(terminal_side);
+  if (output_file >= 0) close(output_file);
   if (pid < 0) {
     close(in[1]);
     close(out[0]);

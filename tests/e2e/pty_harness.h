@@ -60,6 +60,9 @@ struct LaunchOptions {
   // output (collected as `out`) is a pseudo-terminal instead of a pipe.
   bool input_on_terminal = false;
   bool output_on_terminal = false;
+  // RunHeadless only: standard output is this file (/dev/full, say), opened
+  // for writing, instead of a pipe; `out` stays empty.
+  std::filesystem::path output_file;
   // PtyProgram only: the program runs as a shell with job control runs it,
   // in a process group of its own that has the terminal, below a session
   // leader standing for the shell. Only then does SIGTSTP stop it: the
