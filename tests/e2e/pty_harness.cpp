@@ -128,6 +128,9 @@ void WriteStderr(const char* text) {
   }
   if (job < 0) _exit(kExecFailed);
   setpgid(job, job);  // both sides, as a shell does, so that neither waits for the other
+  // The terminal's hang-up reaches only the session's leader, which lives
+  // on to tell how the job ended, passing nothing on (as some shells do).
+  signal(SIGHUP, SIG_IGN);
   ssize_t ignored = write(pid_pipe, &job, sizeof job);
   (void)ignored;
   close(pid_pipe);
@@ -554,6 +557,12 @@ void PtyProgram::StopOutput() {
   if (side < 0) return;
   tcflow(side, TCOOFF);
   close(side);  // held open, it would keep the end of the output from showing
+}
+
+void PtyProgram::HangUp() {
+  if (master_fd_ >= 0) close(master_fd_);
+  master_fd_ = -1;
+  output_closed_ = true;
 }
 
 std::pair<int, int> PtyProgram::Cursor() const {

@@ -182,6 +182,10 @@ class PtyProgram {
   // Stops the terminal from taking the program's output, as a terminal that
   // reads nothing (or Ctrl-S with flow control) does: its writes then block.
   void StopOutput();
+  // Closes the terminal's side of the pseudo-terminal, as a terminal window
+  // or an SSH connection that goes away does: the kernel hangs the program's
+  // side up. Nothing more is read from it.
+  void HangUp();
 
   // Cursor position, 1-based (column, row), and visibility.
   [[nodiscard]] std::pair<int, int> Cursor() const;
