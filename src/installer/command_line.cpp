@@ -266,6 +266,14 @@ std::string HelpText() {
   return help;
 }
 
-std::string VersionText() { return "vedadudu " VEDADUDU_VERSION "\n"; }
+// The GNU form: the name and version, then the copyright and the licence.
+std::string VersionText() {
+  return "vedadudu " VEDADUDU_VERSION
+         "\n"
+         "Copyright (C) 2026 the VEDADUDU authors.\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 }  // namespace vedadudu

@@ -42,7 +42,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv);
 std::string HelpText();
 // The short reminder after a usage error.
 std::string UsageText();
-// What --version prints.
+// What --version prints: "vedadudu VERSION", the copyright and the licence.
 std::string VersionText();
 
 }  // namespace vedadudu

@@ -437,7 +437,12 @@ TEST_F(Commands, HelpAndVersionGoToStandardOutput) {
   }
   EXPECT_EQ(Done({"status", "--help"}).out, result.out);
   result = Done({"--version"});
-  EXPECT_EQ(result.out, "vedadudu " VEDADUDU_VERSION "\n");
+  EXPECT_EQ(result.out, "vedadudu " VEDADUDU_VERSION
+                        "\n"
+                        "Copyright (C) 2026 the VEDADUDU authors.\n"
+                        "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 }  // namespace
