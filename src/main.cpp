@@ -1,6 +1,7 @@
 // VEDADUDU: the configuration program of Zorbo Plum's Hoopalay. Without
 // arguments it is the menu; with one of the commands it runs the menu's
-// flows unattended. Its own path gives the add-on's directory.
+// flows unattended. Its own path gives the add-on's directory, unless
+// --program-dir names another.
 #include <unistd.h>
 
 #include <cstdio>
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   out_of_memory_state.GiveBack = GiveBackConsole;
   program_path_state.Argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   const CommandLine command = ParseCommandLine(argc, argv);
+  program_path_state.GivenDir = command.program_dir;
   switch (command.kind) {
     case CommandKind::kHelp:
       return Print(HelpText());

@@ -24,6 +24,7 @@ enum Option : int {
   kNoAnnounce,
   kDeleteFiles,
   kDryRun,
+  kProgramDir,
 };
 
 constexpr option kLongOptions[] = {
@@ -34,6 +35,7 @@ constexpr option kLongOptions[] = {
     {"no-announce", no_argument, nullptr, kNoAnnounce},
     {"delete-files", no_argument, nullptr, kDeleteFiles},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"program-dir", required_argument, nullptr, kProgramDir},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -78,6 +80,30 @@ std::string CheckLordDir(std::string& dir) {
            " characters long; at most " + std::to_string(kMaxLordDirLength) +
            " leave room for the names of LORD's files";
   }
+  return "";
+}
+
+// The error for a --program-dir value, or "" when it names a directory,
+// which `dir` then names absolutely, with a final '/'. The name is kept as
+// given, symbolic links and all, since the operator may have reached the
+// add-on through a link under an emulator's drive; only "." and ".." are
+// taken out, where that names the same directory.
+std::string CheckProgramDir(std::string& dir) {
+  namespace fs = std::filesystem;
+  if (dir.empty()) return "--program-dir needs a directory";
+  std::error_code failed;
+  const fs::path given = fs::absolute(dir, failed);
+  if (failed) return "--program-dir: the current directory cannot be named";
+  const fs::file_status status = fs::status(given, failed);
+  if (failed) return "--program-dir: " + dir + ": " + failed.message();
+  if (!fs::is_directory(status)) return "--program-dir: " + dir + ": not a directory";
+  fs::path named = given.lexically_normal();
+  // A ".." after a symbolic link leads to the parent of the link's target,
+  // which the shorter name would not: the real path says where it leads.
+  if (!fs::equivalent(named, given, failed) || failed) named = fs::canonical(given, failed);
+  if (failed) return "--program-dir: " + dir + ": " + failed.message();
+  dir = named.string();
+  if (dir.back() != '/') dir += '/';
   return "";
 }
 
@@ -131,6 +157,12 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
         break;
       case kDryRun:
         line.dry_run = true;
+        break;
+      case kProgramDir:
+        line.program_dir = optarg;
+        if (std::string error = CheckProgramDir(line.program_dir); !error.empty()) {
+          return UsageError(std::move(error));
+        }
         break;
       case ':':
         return UsageError(std::string(argv[optind - 1]) + " needs an argument");
@@ -192,11 +224,12 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
 }
 
 std::string UsageText() {
-  return "usage: vedadudu\n"
+  return "usage: vedadudu [--program-dir DIR]\n"
          "       vedadudu install [--lord-dir DIR] [--announce | --no-announce] [--dry-run]\n"
          "       vedadudu uninstall [--lord-dir DIR] [--delete-files] [--dry-run]\n"
          "       vedadudu status [--lord-dir DIR]\n"
-         "       vedadudu --help | --version\n";
+         "       vedadudu --help | --version\n"
+         "The commands take --program-dir DIR too.\n";
 }
 
 std::string HelpText() {
@@ -208,10 +241,10 @@ std::string HelpText() {
       "\n"
       "Without arguments it shows its menu: Install, Uninstall and Quit.\n"
       "The commands do the same without a terminal, from any directory:\n"
-      "  install    check that DIR holds LORD.EXE, remember DIR in VEDADUDU.CFG beside\n"
-      "             the program, and add the add-on's entry to DIR's 3RDPARTY.DAT;\n"
-      "             with the announcement (the default) it also goes into LOGNOW.TXT\n"
-      "             and bar.txt\n"
+      "  install    check that DIR holds LORD.EXE, remember DIR in VEDADUDU.CFG in the\n"
+      "             add-on's directory, and add the add-on's entry to DIR's\n"
+      "             3RDPARTY.DAT; with the announcement (the default) it also goes\n"
+      "             into LOGNOW.TXT and bar.txt\n"
       "  uninstall  take the add-on's entry out of DIR's 3RDPARTY.DAT\n"
       "  status     tell whether DIR's 3RDPARTY.DAT lists the add-on\n"
       "Each writes what the menu would show, as plain text lines, on standard output,\n"
@@ -227,6 +260,11 @@ std::string HelpText() {
       "                   (uninstall)\n"
       "  --dry-run        change nothing: print a unified diff of each file that would\n"
       "                   change, then what the command would show (install, uninstall)\n"
+      "  --program-dir DIR\n"
+      "                   the add-on's directory, which the entry names and where\n"
+      "                   VEDADUDU.CFG is kept (default: the program's own), so that\n"
+      "                   one installed copy serves an add-on directory elsewhere;\n"
+      "                   a relative one is taken from the current directory\n"
       "  -h, --help       print this help and exit\n"
       "  -V, --version    print the version and exit\n"
       "\n"

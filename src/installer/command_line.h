@@ -32,6 +32,9 @@ struct CommandLine {
   bool announce = true;  // --announce (the default) or --no-announce
   bool delete_files = false;
   bool dry_run = false;
+  // --program-dir: the add-on's directory in place of the program's own,
+  // absolute and ending in '/'; empty when not given.
+  std::string program_dir;
   std::string error;  // kUsageError: what is wrong, one line
 };
 
