@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/console/backends.h"
+#include "platform/console/headless_backend.h"
 
 #ifndef VEDADUDU_VERSION
 #define VEDADUDU_VERSION "unknown"
@@ -269,29 +270,39 @@ std::string HelpText() {
       "  -V, --version    print the version and exit\n"
       "\n"
       "Exit codes:\n";
+  // The same table as the man page's EXIT STATUS and the README's, row for
+  // row (an end-to-end test compares them).
   const struct {
     std::string code;
     const char* meaning;
   } codes[] = {
       {"0", "done (status: the add-on is listed)"},
+      {std::to_string(kExitOutputFailed),
+       "standard output could not be written (a run that ends with another\n"
+       "       code keeps it); the menu without a terminal: the input ended while\n"
+       "       a key was awaited"},
+      {std::to_string(kExitUsage),
+       "a usage error (or a closed standard descriptor that /dev/null cannot\n"
+       "       fill); nothing was touched"},
       {std::to_string(kExitAlreadyInstalled), "install: the add-on is listed already"},
       {std::to_string(kExitNotInstalled), "uninstall, status: the add-on is not listed"},
       {std::to_string(kExitNoLordExe), "install: no LORD.EXE in DIR"},
       {std::to_string(kExitNoList), "no 3RDPARTY.DAT in DIR"},
       {std::to_string(kExitRefused),
-       "install: the program's directory has a control character in its name,\n"
-       "       which would break the entry apart; nothing was written"},
+       "install: the program's directory cannot go into the entry (a control\n"
+       "       character in its name, or too long for a line LORD reads), or\n"
+       "       bar.txt lies where no file can be made; LORD's files were left\n"
+       "       as they were"},
       {std::to_string(kExitBusy),
        "install, uninstall: another copy is working on DIR; nothing was changed"},
-      {std::to_string(kExitUsage), "a usage error; nothing was touched"},
       {"N",
-       "an I/O error stopped it: the DOS error number (2 file not found,\n"
-       "       3 path not found, 5 access denied, 32 sharing violation, 100 read,\n"
-       "       101 write)"},
+       "an I/O error stopped it: the DOS error number (1 function not supported\n"
+       "       by the host, 2 file not found, 3 path not found, 4 too many open\n"
+       "       files, 5 access denied, 17 not the same device, 32 sharing violation,\n"
+       "       36 too many locks, 100 read error, 101 write error)"},
       {"203", "out of memory"},
-      {"1", "the menu without a terminal: the input ended while a key was awaited"},
       {std::to_string(kExitTerminalUnusable), "the menu on a terminal that TERM does not describe"},
-      {"128+N", "ended by signal N (130 Ctrl-C, 129 hang-up, 143 SIGTERM)"},
+      {"128+N", "ended by signal N (129 hang-up, 130 Ctrl-C, 143 SIGTERM)"},
   };
   for (const auto& [code, meaning] : codes) {
     help += "  " + code + std::string(code.size() < 5 ? 5 - code.size() : 1, ' ') + meaning + "\n";
