@@ -408,6 +408,7 @@ bool PtyProgram::ReadOutput(milliseconds wait) {
     ssize_t n = read(master_fd_, buffer.data(), buffer.size());
     if (n > 0) {
       bytes_written_ += static_cast<std::size_t>(n);
+      output_.append(buffer.data(), static_cast<std::size_t>(n));
       vterm_input_write(vt_, buffer.data(), static_cast<std::size_t>(n));
       continue;
     }

@@ -201,8 +201,10 @@ class PtyProgram {
   // The program's process, for sending it signals.
   [[nodiscard]] pid_t Pid() const { return program_pid_; }
 
-  // Bytes the program has written to the terminal so far.
+  // Bytes the program has written to the terminal so far: their count, and
+  // the bytes themselves as they came.
   [[nodiscard]] std::size_t BytesWritten() const { return bytes_written_; }
+  [[nodiscard]] const std::string& Output() const { return output_; }
 
  private:
   friend struct TerminalCallbacks;
@@ -224,6 +226,7 @@ class PtyProgram {
   bool cursor_visible_ = true;
   CursorShape cursor_shape_ = CursorShape::kBlock;
   std::size_t bytes_written_ = 0;
+  std::string output_;
   std::string* captured_keys_ = nullptr;  // EncodedKey's: where the terminal's output goes
   std::optional<ExitStatus> status_;
 };
