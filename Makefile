@@ -6,6 +6,9 @@
 # make lint   runs clang-tidy (.clang-tidy) over src/; fails on any finding
 # make fuzz   builds the fuzz targets (preset "fuzz", clang) and runs each for
 #             FUZZ_SECONDS (60); e.g. make fuzz FUZZ_SECONDS=600
+# make install  builds build/vedadudu and installs it to PREFIX/bin, its man
+#             page to PREFIX/share/man/man1 (PREFIX /usr/local), each under
+#             DESTDIR when it is given: make install DESTDIR=pkg PREFIX=/usr
 # make bench  builds the preset "bench" and runs the benchmarks: Google
 #             Benchmark in-process, then bench/whole_process.py, one row a
 #             budget (docs/performance.md); BENCH_ARGS go to the script, e.g.
@@ -20,13 +23,15 @@ PROGRAM    := $(BUILD)/vedadudu
 DEMO       := $(BUILD)/demo
 DEMO_ADDON := $(DEMO)/hoopalay
 DEMO_LORD  := $(DEMO)/lord
+PREFIX            ?= /usr/local
+DESTDIR           ?=
 FUZZ_SECONDS      ?= 60
 FUZZ_TEST_SECONDS ?= 5
 # Debian's python3, which python3-matplotlib (the bench's plot) is installed for.
 BENCH_PYTHON      ?= /usr/bin/python3
 BENCH_ARGS        ?=
 
-.PHONY: all deps build run test clean fuzz fuzz-build bench lint
+.PHONY: all deps build install run test clean fuzz fuzz-build bench lint
 
 all: build
 
@@ -39,6 +44,9 @@ deps:
 build: deps
 	cmake --preset release -DVEDADUDU_TESTS=OFF
 	cmake --build --preset release --target vedadudu
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The demo is made afresh on every run, so an install or an uninstall tried
 # in it never changes the templates in demo/.

@@ -1,10 +1,12 @@
 // VEDADUDU: the configuration program of Zorbo Plum's Hoopalay. Without
 // arguments it is the menu; with one of the commands it runs the menu's
-// flows unattended. Its own path gives the add-on's directory.
+// flows unattended. Its own path gives the add-on's directory, unless
+// --program-dir names another.
 #include <unistd.h>
 
 #include <cstdio>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "installer/command_line.h"
@@ -12,6 +14,7 @@
 #include "installer/menu.h"
 #include "platform/console/backends.h"
 #include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
 #include "platform/console/terminal_session.h"
 #include "platform/out_of_memory.h"
 #include "platform/program_end.h"
@@ -39,6 +42,15 @@ void GiveBackConsole() {
   program_console->Finish(console.Model, EndKind::kLastScreen);
 }
 
+// The text of --help or --version: all that the run does, so a failed
+// write of it fails the run.
+int Print(const std::string& text) {
+  const int error = vedadudu::WriteFully(STDOUT_FILENO, text);
+  if (error == 0) return 0;
+  std::fputs(vedadudu::StandardErrorLine(vedadudu::StandardOutputFailure(error)).c_str(), stderr);
+  return vedadudu::kExitOutputFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,13 +63,12 @@ int main(int argc, char** argv) {
   out_of_memory_state.GiveBack = GiveBackConsole;
   program_path_state.Argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   const CommandLine command = ParseCommandLine(argc, argv);
+  program_path_state.GivenDir = command.program_dir;
   switch (command.kind) {
     case CommandKind::kHelp:
-      std::fputs(HelpText().c_str(), stdout);
-      return 0;
+      return Print(HelpText());
     case CommandKind::kVersion:
-      std::fputs(VersionText().c_str(), stdout);
-      return 0;
+      return Print(VersionText());
     case CommandKind::kUsageError:
       std::fputs((StandardErrorLine(command.error) + UsageText()).c_str(), stderr);
       return kExitUsage;
@@ -90,5 +101,10 @@ int main(int argc, char** argv) {
     std::fputs(StandardErrorLine(note).c_str(), stderr);
   }
   if (!end.message.empty()) std::fputs(StandardErrorLine(end.message).c_str(), stderr);
+  // Headless, the last screen on standard output is the run's result.
+  if (const int error = backend->OutputError(); error != 0) {
+    std::fputs(StandardErrorLine(StandardOutputFailure(error)).c_str(), stderr);
+    if (end.exit_code == 0) return kExitOutputFailed;
+  }
   return end.exit_code;
 }

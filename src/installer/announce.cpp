@@ -1,11 +1,14 @@
 #include "installer/announce.h"
 
 #include <string>
+#include <string_view>
 
 #include "files/file_probes.h"
 #include "installer/installer_state.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/text_file.h"
+#include "platform/program_end.h"
 
 namespace vedadudu {
 
@@ -28,9 +31,22 @@ constexpr const char* kBarMessage[] = {
     "  `0Hey `#Vedove`0...come to `%Z`9orbo `%P`9lum's `%H`9oopalay.",
 };
 
+// An announcement asked for and not made is told on standard error, naming
+// the file as it was looked for on the host: the screen says nothing of it.
+// A file that is there and taken as not there (a FIFO, a file another
+// program holds) is left to the note of the probe that refused it.
+void NoteMissing(const std::string& path, std::string_view what_is_left_out) {
+  const HostName name = ResolveDosName(path);
+  if (name.status == NameStatus::kFound || name.status == NameStatus::kRefused) return;
+  AddEndNote(name.path + ": not found; " + std::string(what_is_left_out));
+}
+
 void AppendNews() {
   const std::string news_path = FileIn(installer.LordDir, "LOGNOW.TXT");
-  if (!FileExists(news_path)) return;
+  if (!FileExists(news_path)) {
+    NoteMissing(news_path, "the add-on was not announced in the daily news");
+    return;
+  }
   TextRec news;
   TextAssign(news, news_path);
   // The seven lines go in one write at the close, at the end the file has
@@ -44,7 +60,10 @@ void AppendNews() {
 // bar.txt becomes its lines 3 to 18 and the new message: always 18 lines.
 void RotateBar() {
   const std::string bar_path = FileIn(installer.LordDir, "bar.txt");
-  if (!FileExists(bar_path)) return;
+  if (!FileExists(bar_path)) {
+    NoteMissing(bar_path, "no bar message was added");
+    return;
+  }
   TextRec bar;
   TextRec backup;
   TextAssign(bar, bar_path);

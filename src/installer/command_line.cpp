@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/console/backends.h"
+#include "platform/console/headless_backend.h"
 
 #ifndef VEDADUDU_VERSION
 #define VEDADUDU_VERSION "unknown"
@@ -24,6 +25,7 @@ enum Option : int {
   kNoAnnounce,
   kDeleteFiles,
   kDryRun,
+  kProgramDir,
 };
 
 constexpr option kLongOptions[] = {
@@ -34,6 +36,7 @@ constexpr option kLongOptions[] = {
     {"no-announce", no_argument, nullptr, kNoAnnounce},
     {"delete-files", no_argument, nullptr, kDeleteFiles},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"program-dir", required_argument, nullptr, kProgramDir},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -78,6 +81,30 @@ std::string CheckLordDir(std::string& dir) {
            " characters long; at most " + std::to_string(kMaxLordDirLength) +
            " leave room for the names of LORD's files";
   }
+  return "";
+}
+
+// The error for a --program-dir value, or "" when it names a directory,
+// which `dir` then names absolutely, with a final '/'. The name is kept as
+// given, symbolic links and all, since the operator may have reached the
+// add-on through a link under an emulator's drive; only "." and ".." are
+// taken out, where that names the same directory.
+std::string CheckProgramDir(std::string& dir) {
+  namespace fs = std::filesystem;
+  if (dir.empty()) return "--program-dir needs a directory";
+  std::error_code failed;
+  const fs::path given = fs::absolute(dir, failed);
+  if (failed) return "--program-dir: the current directory cannot be named";
+  const fs::file_status status = fs::status(given, failed);
+  if (failed) return "--program-dir: " + dir + ": " + failed.message();
+  if (!fs::is_directory(status)) return "--program-dir: " + dir + ": not a directory";
+  fs::path named = given.lexically_normal();
+  // A ".." after a symbolic link leads to the parent of the link's target,
+  // which the shorter name would not: the real path says where it leads.
+  if (!fs::equivalent(named, given, failed) || failed) named = fs::canonical(given, failed);
+  if (failed) return "--program-dir: " + dir + ": " + failed.message();
+  dir = named.string();
+  if (dir.back() != '/') dir += '/';
   return "";
 }
 
@@ -131,6 +158,12 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
         break;
       case kDryRun:
         line.dry_run = true;
+        break;
+      case kProgramDir:
+        line.program_dir = optarg;
+        if (std::string error = CheckProgramDir(line.program_dir); !error.empty()) {
+          return UsageError(std::move(error));
+        }
         break;
       case ':':
         return UsageError(std::string(argv[optind - 1]) + " needs an argument");
@@ -192,11 +225,12 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
 }
 
 std::string UsageText() {
-  return "usage: vedadudu\n"
+  return "usage: vedadudu [--program-dir DIR]\n"
          "       vedadudu install [--lord-dir DIR] [--announce | --no-announce] [--dry-run]\n"
          "       vedadudu uninstall [--lord-dir DIR] [--delete-files] [--dry-run]\n"
          "       vedadudu status [--lord-dir DIR]\n"
-         "       vedadudu --help | --version\n";
+         "       vedadudu --help | --version\n"
+         "The commands take --program-dir DIR too.\n";
 }
 
 std::string HelpText() {
@@ -208,10 +242,10 @@ std::string HelpText() {
       "\n"
       "Without arguments it shows its menu: Install, Uninstall and Quit.\n"
       "The commands do the same without a terminal, from any directory:\n"
-      "  install    check that DIR holds LORD.EXE, remember DIR in VEDADUDU.CFG beside\n"
-      "             the program, and add the add-on's entry to DIR's 3RDPARTY.DAT;\n"
-      "             with the announcement (the default) it also goes into LOGNOW.TXT\n"
-      "             and bar.txt\n"
+      "  install    check that DIR holds LORD.EXE, remember DIR in VEDADUDU.CFG in the\n"
+      "             add-on's directory, and add the add-on's entry to DIR's\n"
+      "             3RDPARTY.DAT; with the announcement (the default) it also goes\n"
+      "             into LOGNOW.TXT and bar.txt\n"
       "  uninstall  take the add-on's entry out of DIR's 3RDPARTY.DAT\n"
       "  status     tell whether DIR's 3RDPARTY.DAT lists the add-on\n"
       "Each writes what the menu would show, as plain text lines, on standard output,\n"
@@ -227,33 +261,48 @@ std::string HelpText() {
       "                   (uninstall)\n"
       "  --dry-run        change nothing: print a unified diff of each file that would\n"
       "                   change, then what the command would show (install, uninstall)\n"
+      "  --program-dir DIR\n"
+      "                   the add-on's directory, which the entry names and where\n"
+      "                   VEDADUDU.CFG is kept (default: the program's own), so that\n"
+      "                   one installed copy serves an add-on directory elsewhere;\n"
+      "                   a relative one is taken from the current directory\n"
       "  -h, --help       print this help and exit\n"
       "  -V, --version    print the version and exit\n"
       "\n"
       "Exit codes:\n";
+  // The same table as the man page's EXIT STATUS and the README's, row for
+  // row (an end-to-end test compares them).
   const struct {
     std::string code;
     const char* meaning;
   } codes[] = {
       {"0", "done (status: the add-on is listed)"},
+      {std::to_string(kExitOutputFailed),
+       "standard output could not be written (a run that ends with another\n"
+       "       code keeps it); the menu without a terminal: the input ended while\n"
+       "       a key was awaited"},
+      {std::to_string(kExitUsage),
+       "a usage error (or a closed standard descriptor that /dev/null cannot\n"
+       "       fill); nothing was touched"},
       {std::to_string(kExitAlreadyInstalled), "install: the add-on is listed already"},
       {std::to_string(kExitNotInstalled), "uninstall, status: the add-on is not listed"},
       {std::to_string(kExitNoLordExe), "install: no LORD.EXE in DIR"},
       {std::to_string(kExitNoList), "no 3RDPARTY.DAT in DIR"},
       {std::to_string(kExitRefused),
-       "install: the program's directory has a control character in its name,\n"
-       "       which would break the entry apart; nothing was written"},
+       "install: the program's directory cannot go into the entry (a control\n"
+       "       character in its name, or too long for a line LORD reads), or\n"
+       "       bar.txt lies where no file can be made; LORD's files were left\n"
+       "       as they were"},
       {std::to_string(kExitBusy),
        "install, uninstall: another copy is working on DIR; nothing was changed"},
-      {std::to_string(kExitUsage), "a usage error; nothing was touched"},
       {"N",
-       "an I/O error stopped it: the DOS error number (2 file not found,\n"
-       "       3 path not found, 5 access denied, 32 sharing violation, 100 read,\n"
-       "       101 write)"},
+       "an I/O error stopped it: the DOS error number (1 function not supported\n"
+       "       by the host, 2 file not found, 3 path not found, 4 too many open\n"
+       "       files, 5 access denied, 17 not the same device, 32 sharing violation,\n"
+       "       36 too many locks, 100 read error, 101 write error)"},
       {"203", "out of memory"},
-      {"1", "the menu without a terminal: the input ended while a key was awaited"},
       {std::to_string(kExitTerminalUnusable), "the menu on a terminal that TERM does not describe"},
-      {"128+N", "ended by signal N (130 Ctrl-C, 129 hang-up, 143 SIGTERM)"},
+      {"128+N", "ended by signal N (129 hang-up, 130 Ctrl-C, 143 SIGTERM)"},
   };
   for (const auto& [code, meaning] : codes) {
     help += "  " + code + std::string(code.size() < 5 ? 5 - code.size() : 1, ' ') + meaning + "\n";
@@ -266,6 +315,14 @@ std::string HelpText() {
   return help;
 }
 
-std::string VersionText() { return "vedadudu " VEDADUDU_VERSION "\n"; }
+// The GNU form: the name and version, then the copyright and the licence.
+std::string VersionText() {
+  return "vedadudu " VEDADUDU_VERSION
+         "\n"
+         "Copyright (C) 2026 the VEDADUDU authors.\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 }  // namespace vedadudu

@@ -32,6 +32,9 @@ struct CommandLine {
   bool announce = true;  // --announce (the default) or --no-announce
   bool delete_files = false;
   bool dry_run = false;
+  // --program-dir: the add-on's directory in place of the program's own,
+  // absolute and ending in '/'; empty when not given.
+  std::string program_dir;
   std::string error;  // kUsageError: what is wrong, one line
 };
 
@@ -42,7 +45,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv);
 std::string HelpText();
 // The short reminder after a usage error.
 std::string UsageText();
-// What --version prints.
+// What --version prints: "vedadudu VERSION", the copyright and the licence.
 std::string VersionText();
 
 }  // namespace vedadudu

@@ -192,19 +192,27 @@ int RunCommand(const CommandLine& command, int out_fd, int err_fd) {
     }
     backend.Finish(console.Model, EndKind::kLastScreen);
   }
+  int output_error = backend.OutputError();
   if (command.dry_run) {
     for (const OverlayFileSystem::Change& change : overlay.Changes()) {
-      WriteFully(out_fd, UnifiedDiff(change.before, change.after,
-                                     change.existed ? change.path : "/dev/null",
-                                     change.exists ? change.path : "/dev/null"));
+      if (output_error != 0) break;
+      output_error = WriteFully(out_fd, UnifiedDiff(change.before, change.after,
+                                                    change.existed ? change.path : "/dev/null",
+                                                    change.exists ? change.path : "/dev/null"));
     }
-    WriteFully(out_fd, backend.Transcript());
+    if (output_error == 0) output_error = WriteFully(out_fd, backend.Transcript());
   }
   for (const std::string& note : program_end_state.Notes) {
     WriteFully(err_fd, StandardErrorLine(note));
   }
   if (!outcome.message.empty()) {
     WriteFully(err_fd, StandardErrorLine(outcome.message));
+  }
+  // A script reads the transcript or the diffs: a run whose output was lost
+  // does not end as done, as GNU tools end.
+  if (output_error != 0) {
+    WriteFully(err_fd, StandardErrorLine(StandardOutputFailure(output_error)));
+    if (outcome.exit_code == 0) return kExitOutputFailed;
   }
   return outcome.exit_code;
 }

@@ -54,8 +54,11 @@ void ReportDriveSettings(const std::vector<std::string>& messages) {
   ConSetBack(0);
 }
 
-// The directory of the running program on the host, ending in '/'.
+// The directory of the running program on the host, or the one given in its
+// place, ending in '/'.
 std::string ProgramHostDir() {
+  // One installed copy may serve an add-on directory elsewhere.
+  if (!program_path_state.GivenDir.empty()) return program_path_state.GivenDir;
   // The directory part of the program's path, whatever the executable is
   // called: cutting a fixed length would cut into the directory once the file
   // is not named VEDADUDU.EXE.

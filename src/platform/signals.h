@@ -19,7 +19,8 @@ void InstallSignalHandlers();
 // The signal noted and not yet acted on, or 0 (stops and continues aside).
 [[nodiscard]] int PendingSignal();
 
-// Notes a signal as the handler does; tests use it in place of kill().
+// Notes a signal as the handler does: the terminal back end notes SIGHUP
+// for a terminal it finds gone, tests use it in place of kill().
 void NoteSignal(int signal_number);
 
 // Ends the program when a signal is pending.

@@ -92,6 +92,44 @@ TEST_F(Commands, NoAnnounceLeavesTheNewsAndTheBarAlone) {
   EXPECT_NE(result.out.find("  Choice [Y] : N\n"), std::string::npos) << result.out;
 }
 
+// The announcement changes only the files that are there; standard error
+// names each one that is not, from the command and from the menu alike.
+TEST_F(Commands, TheAnnouncementNamesTheFileItDidNotFind) {
+  const std::string no_news = "vedadudu: " + fixture_.Lord("LOGNOW.TXT").string() +
+                              ": not found; the add-on was not announced in the daily news\n";
+  const std::string no_bar =
+      "vedadudu: " + fixture_.Lord("bar.txt").string() + ": not found; no bar message was added\n";
+  struct Case {
+    std::vector<std::string> missing;
+    std::string err;
+  };
+  const Case cases[] = {{{"LOGNOW.TXT"}, no_news},
+                        {{"bar.txt"}, no_bar},
+                        {{"LOGNOW.TXT", "bar.txt"}, no_news + no_bar}};
+  for (const bool menu : {false, true}) {
+    for (const Case& c : cases) {
+      if (menu && c.missing.size() == 1) continue;  // the menu's pauses take real time
+      SCOPED_TRACE((menu ? "menu without " : "install without ") + c.missing.front());
+      WriteBytes(fixture_.Lord("3RDPARTY.DAT"), kHostList);
+      WriteBytes(fixture_.Lord("LOGNOW.TXT"), kHostNews);
+      WriteBytes(fixture_.Lord("bar.txt"), FlowFixture::OldBar());
+      for (const std::string& name : c.missing) fs::remove(fixture_.Lord(name));
+      fixture_.RememberLordDir();
+      LaunchOptions options = fixture_.Options();
+      if (!menu) options.args = {"install", "--announce"};
+      // I, Enter at the directory field, Enter (yes) at the question, a key at <MORE>.
+      const HeadlessResult result = RunHeadless(options, menu ? "i\r\r " : "");
+      EXPECT_EQ(result.status.exit_code, kDone) << Describe(result.status);
+      EXPECT_EQ(result.err, c.err);
+      EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList + fixture_.Entry());
+      EXPECT_EQ(fs::exists(fixture_.Lord("LOGNOW.TXT")),
+                ReadBytes(fixture_.Lord("LOGNOW.TXT")) == kHostNews + kNewsLines);
+      EXPECT_EQ(fs::exists(fixture_.Lord("bar.txt")),
+                ReadBytes(fixture_.Lord("bar.txt")) == FlowFixture::NewBar());
+    }
+  }
+}
+
 TEST_F(Commands, UninstallRemovesTheEntryAndDeletesFilesOnlyWhenAsked) {
   for (const bool delete_files : {false, true}) {
     SCOPED_TRACE(delete_files ? "--delete-files" : "files kept");
@@ -399,7 +437,12 @@ TEST_F(Commands, HelpAndVersionGoToStandardOutput) {
   }
   EXPECT_EQ(Done({"status", "--help"}).out, result.out);
   result = Done({"--version"});
-  EXPECT_EQ(result.out, "vedadudu " VEDADUDU_VERSION "\n");
+  EXPECT_EQ(result.out, "vedadudu " VEDADUDU_VERSION
+                        "\n"
+                        "Copyright (C) 2026 the VEDADUDU authors.\n"
+                        "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 }  // namespace

@@ -128,6 +128,9 @@ void WriteStderr(const char* text) {
   }
   if (job < 0) _exit(kExecFailed);
   setpgid(job, job);  // both sides, as a shell does, so that neither waits for the other
+  // The terminal's hang-up reaches only the session's leader, which lives
+  // on to tell how the job ended, passing nothing on (as some shells do).
+  signal(SIGHUP, SIG_IGN);
   ssize_t ignored = write(pid_pipe, &job, sizeof job);
   (void)ignored;
   close(pid_pipe);
@@ -405,6 +408,7 @@ bool PtyProgram::ReadOutput(milliseconds wait) {
     ssize_t n = read(master_fd_, buffer.data(), buffer.size());
     if (n > 0) {
       bytes_written_ += static_cast<std::size_t>(n);
+      output_.append(buffer.data(), static_cast<std::size_t>(n));
       vterm_input_write(vt_, buffer.data(), static_cast<std::size_t>(n));
       continue;
     }
@@ -556,6 +560,12 @@ void PtyProgram::StopOutput() {
   close(side);  // held open, it would keep the end of the output from showing
 }
 
+void PtyProgram::HangUp() {
+  if (master_fd_ >= 0) close(master_fd_);
+  master_fd_ = -1;
+  output_closed_ = true;
+}
+
 std::pair<int, int> PtyProgram::Cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
@@ -606,12 +616,18 @@ HeadlessResult RunHeadless(const LaunchOptions& options, std::string_view input,
     fcntl(terminal, F_SETFD, FD_CLOEXEC);
     fcntl(terminal_side, F_SETFD, FD_CLOEXEC);
   }
+  const int output_file =
+      options.output_file.empty() ? -1 : open(options.output_file.c_str(), O_WRONLY | O_CLOEXEC);
   const ExecImage image(options, /*on_terminal=*/false);
   const auto deadline = Clock::now() + timeout;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(options.input_on_terminal ? terminal_side : in[0], STDIN_FILENO);
-    dup2(options.output_on_terminal ? terminal_side : out[1], STDOUT_FILENO);
+    if (output_file >= 0) {
+      dup2(output_file, STDOUT_FILENO);
+    } else {
+      dup2(options.output_on_terminal ? terminal_side : out[1], STDOUT_FILENO);
+    }
     dup2(err[1], STDERR_FILENO);
     ExecChild(image);
   }
@@ -619,6 +635,7 @@ HeadlessResult RunHeadless(const LaunchOptions& options, std::string_view input,
   close(out[1]);
   close(err[1]);
   if (terminal_side >= 0) close(terminal_side);
+  if (output_file >= 0) close(output_file);
   if (pid < 0) {
     close(in[1]);
     close(out[0]);

@@ -60,6 +60,9 @@ struct LaunchOptions {
   // output (collected as `out`) is a pseudo-terminal instead of a pipe.
   bool input_on_terminal = false;
   bool output_on_terminal = false;
+  // RunHeadless only: standard output is this file (/dev/full, say), opened
+  // for writing, instead of a pipe; `out` stays empty.
+  std::filesystem::path output_file;
   // PtyProgram only: the program runs as a shell with job control runs it,
   // in a process group of its own that has the terminal, below a session
   // leader standing for the shell. Only then does SIGTSTP stop it: the
@@ -179,6 +182,10 @@ class PtyProgram {
   // Stops the terminal from taking the program's output, as a terminal that
   // reads nothing (or Ctrl-S with flow control) does: its writes then block.
   void StopOutput();
+  // Closes the terminal's side of the pseudo-terminal, as a terminal window
+  // or an SSH connection that goes away does: the kernel hangs the program's
+  // side up. Nothing more is read from it.
+  void HangUp();
 
   // Cursor position, 1-based (column, row), and visibility.
   [[nodiscard]] std::pair<int, int> Cursor() const;
@@ -194,8 +201,10 @@ class PtyProgram {
   // The program's process, for sending it signals.
   [[nodiscard]] pid_t Pid() const { return program_pid_; }
 
-  // Bytes the program has written to the terminal so far.
+  // Bytes the program has written to the terminal so far: their count, and
+  // the bytes themselves as they came.
   [[nodiscard]] std::size_t BytesWritten() const { return bytes_written_; }
+  [[nodiscard]] const std::string& Output() const { return output_; }
 
  private:
   friend struct TerminalCallbacks;
@@ -217,6 +226,7 @@ class PtyProgram {
   bool cursor_visible_ = true;
   CursorShape cursor_shape_ = CursorShape::kBlock;
   std::size_t bytes_written_ = 0;
+  std::string output_;
   std::string* captured_keys_ = nullptr;  // EncodedKey's: where the terminal's output goes
   std::optional<ExitStatus> status_;
 };

@@ -112,6 +112,49 @@ INSTANTIATE_TEST_SUITE_P(
       return name + (signal_case.param.moment == Moment::kKeyRead ? "AtAKeyRead" : "InAPause");
     });
 
+// The terminal goes away (its window closed, the SSH connection dropped)
+// while the program waits for a key: the pty's other side is closed. The
+// program sees the terminal gone, whether or not the kernel's SIGHUP has
+// reached it yet, and ends as that signal ends it, with 129, not as an input
+// that ended (1); nothing is touched. As a job of a shell, the program does
+// not lead the terminal's session: the kernel's SIGHUP goes to the shell
+// alone, and the program learns of the hang-up from the terminal only.
+class HangUp : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { addon_ = MakeDemo(scratch_.path()); }
+
+  ScratchDir scratch_;
+  fs::path addon_;
+};
+
+TEST_P(HangUp, AtAKeyReadEndsWith129) {
+  const fs::path lord = scratch_.path() / "lord";
+  const std::string list_before = ReadBytes(lord / "3RDPARTY.DAT");
+  LaunchOptions options;
+  options.program = addon_ / "vedadudu";
+  options.working_dir = addon_;
+  options.as_job = GetParam();
+  for (const bool at_the_prompt : {false, true}) {
+    SCOPED_TRACE(at_the_prompt ? "at the directory prompt" : "at the menu");
+    PtyProgram program(options);
+    ASSERT_TRUE(program.WaitForText("Current Directory is")) << program.ScreenText();
+    if (at_the_prompt) {
+      program.Send("i");
+      ASSERT_TRUE(program.WaitForText("Directory :")) << program.ScreenText();
+    }
+    program.Settle();
+    program.HangUp();
+    const ExitStatus status = program.WaitForExit();
+    EXPECT_TRUE(status.exited && status.exit_code == 128 + SIGHUP) << Describe(status);
+  }
+  EXPECT_EQ(ReadBytes(lord / "3RDPARTY.DAT"), list_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HangUp, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& as_job) {
+                           return std::string(as_job.param ? "AsAJob" : "LeadingTheSession");
+                         });
+
 // Stopped and continued, as a shell's job: SIGTSTP (kill -TSTP, or a
 // suspend key while the program is not in raw mode) gives the terminal back
 // before the program stops; SIGSTOP gives it no chance, and the shell puts

@@ -158,6 +158,37 @@ TEST_F(Terminals, TheCLocaleGetsAsciiLookAlikes) {
   EXPECT_EQ(program.WaitForExit().exit_code, 0);
 }
 
+// For a BBS terminal that takes code page 437: a locale made with
+// `localedef -f IBM437` (here in a directory of its own, LOCPATH) makes the
+// check mark go out as its CP437 byte, 0xFB, where UTF-8 would send "√".
+// Without that locale on the system the name loads nothing: ASCII.
+TEST_F(Terminals, AnIbm437LocaleGetsCodePage437Bytes) {
+  const fs::path locales = dir_.path() / "locales";
+  fs::create_directories(locales);
+  LaunchOptions make;
+  make.program = "/usr/bin/localedef";
+  make.args = {"--no-archive", "-f", "IBM437", "-i", "en_US", (locales / "en_US.IBM437").string()};
+  if (!fs::exists(make.program) || RunHeadless(make, "").status.exit_code != 0) {
+    GTEST_SKIP() << "localedef cannot make an IBM437 locale here (Debian's locales package)";
+  }
+  for (const bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "the locale made" : "no such locale");
+    LaunchOptions options = Options();
+    options.env = {{"LANG", "en_US.IBM437"}};
+    if (installed) options.env.emplace_back("LOCPATH", locales.string());
+    PtyProgram program(options);
+    ASSERT_TRUE(program.WaitForText("Current Directory is")) << program.ScreenText();
+    program.Settle();
+    EXPECT_EQ(program.Output().find("\xfb") != std::string::npos, installed);
+    EXPECT_EQ(program.Output().find("\u221a"), std::string::npos);
+    if (!installed) {
+      EXPECT_EQ(program.Row(5).substr(0, 1), "v");
+    }
+    program.Send("q");
+    EXPECT_EQ(program.WaitForExit().exit_code, 0);
+  }
+}
+
 struct RefusedCase {
   const char* name;
   std::optional<std::string> term;  // none: unset

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "temp_dir.h"
 
 namespace vedadudu {
 namespace {
@@ -135,10 +138,55 @@ TEST(CommandLine, ARelativeLordDirectoryIsTakenFromTheCurrentDirectory) {
   EXPECT_EQ(Parse({"status", "--lord-dir", "../lord"}).lord_dir, cwd + "/../lord/");
 }
 
+// --program-dir is made absolute, with "." and ".." taken out unless a
+// link makes them lead elsewhere, and it must name a directory; the menu
+// takes it as the commands do.
+TEST(CommandLine, TheProgramDirectoryIsAnAbsoluteDirectory) {
+  namespace fs = std::filesystem;
+  const test::TempDir temp;
+  const fs::path addon = temp.path() / "hoopalay";
+  fs::create_directories(addon / "sub");
+  fs::create_directory_symlink(addon / "sub", temp.path() / "link");
+  std::ofstream(temp.path() / "file") << "x";
+  const std::string relative = fs::relative(addon).string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string dir;    // what the line names, or "" for a usage error
+    std::string error;  // the usage error
+  };
+  const std::string missing = (temp.path() / "missing").string();
+  const std::string file = (temp.path() / "file").string();
+  const Case cases[] = {
+      {{"--program-dir", addon.string()}, addon.string() + "/", ""},
+      {{"status", "--program-dir=" + relative}, addon.string() + "/", ""},
+      {{"--program-dir", addon.string() + "/./sub/../"}, addon.string() + "/", ""},
+      {{"--program-dir", (temp.path() / "link" / "..").string()},
+       fs::canonical(addon).string() + "/",
+       ""},
+      {{"--program-dir", missing}, "", "--program-dir: " + missing + ": No such file or directory"},
+      {{"install", "--program-dir", file}, "", "--program-dir: " + file + ": not a directory"},
+      {{"--program-dir="}, "", "--program-dir needs a directory"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.args);
+    SCOPED_TRACE(c.args.back());
+    if (c.dir.empty()) {
+      EXPECT_EQ(line.kind, CommandKind::kUsageError);
+      EXPECT_EQ(line.error, c.error);
+    } else {
+      EXPECT_NE(line.kind, CommandKind::kUsageError) << line.error;
+      EXPECT_EQ(line.program_dir, c.dir);
+    }
+  }
+  EXPECT_EQ(Parse({"--program-dir", addon.string()}).kind, CommandKind::kMenu);
+  EXPECT_EQ(Parse({"status"}).program_dir, "");
+}
+
 TEST(CommandLine, HelpNamesEveryCommandOptionAndExitCode) {
   const std::string help = HelpText();
-  for (const char* text : {"install", "uninstall", "status", "--lord-dir DIR", "--announce",
-                           "--no-announce", "--delete-files", "--dry-run", "--help", "--version"}) {
+  for (const char* text :
+       {"install", "uninstall", "status", "--lord-dir DIR", "--announce", "--no-announce",
+        "--delete-files", "--dry-run", "--program-dir DIR", "--help", "--version"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
   for (const int code :

@@ -13,6 +13,9 @@ class ProgramConsole : public ConsoleBackend {
  public:
   // Gives the terminal back (or, headless, writes the last screen) at the end.
   virtual void Finish(const Screen& last, EndKind kind) = 0;
+  // The errno of the first write to standard output that failed, 0 when
+  // none did. A terminal that is gone is a hang-up instead (SIGHUP).
+  [[nodiscard]] virtual int OutputError() const { return 0; }
 };
 
 // The exit code when standard input and output are a terminal that terminfo

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "platform/console/cp437.h"
@@ -11,7 +12,7 @@
 
 namespace vedadudu {
 
-void WriteFully(int fd, std::string_view bytes) {
+int WriteFully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
@@ -19,9 +20,14 @@ void WriteFully(int fd, std::string_view bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      return;  // the reader has gone; there is no one left to tell, and the exit code tells
+      return n < 0 ? errno : EIO;  // a write of nothing would be tried for ever
     }
   }
+  return 0;
+}
+
+std::string StandardOutputFailure(int error) {
+  return std::string("standard output could not be written: ") + std::strerror(error);
 }
 
 void AppendRowText(std::string& text, std::string_view row) {
@@ -85,7 +91,7 @@ int HeadlessBackend::ReadKey(const Screen& screen) {
 }
 
 void HeadlessBackend::Finish(const Screen& last, EndKind /*kind*/) {
-  WriteFully(out_fd_, LastScreenText(last));
+  output_error_ = WriteFully(out_fd_, LastScreenText(last));
 }
 
 }  // namespace vedadudu

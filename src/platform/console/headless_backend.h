@@ -12,9 +12,16 @@
 
 namespace vedadudu {
 
-// Writes all of bytes to fd, resuming after signals; gives up quietly when
-// the reader has gone.
-void WriteFully(int fd, std::string_view bytes);
+// Writes all of bytes to fd, resuming after signals. Returns 0, or the
+// errno of the write that failed (ENOSPC, EPIPE once the reader has gone ...),
+// after which the rest is not written.
+int WriteFully(int fd, std::string_view bytes);
+
+// The line for standard error when standard output could not be written:
+// the program goes on, and ends with kExitOutputFailed unless it ends with
+// another failure's code anyway.
+[[nodiscard]] std::string StandardOutputFailure(int error);
+inline constexpr int kExitOutputFailed = 1;
 
 // Appends the characters of a screen row (code page 437) as UTF-8 text
 // without its trailing blanks.
@@ -40,11 +47,13 @@ class HeadlessBackend final : public ProgramConsole {
   int ReadKey(const Screen& screen) override;
   void Bell() override {}
   void Finish(const Screen& last, EndKind kind) override;
+  [[nodiscard]] int OutputError() const override { return output_error_; }
 
  private:
   int in_fd_;
   int out_fd_;
   bool input_ended_ = false;
+  int output_error_ = 0;
 };
 
 }  // namespace vedadudu

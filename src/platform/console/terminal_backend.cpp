@@ -27,6 +27,16 @@ std::string SizeNotice(const TerminalCaps& caps, WindowSize size) {
          " x " + std::to_string(size.rows) + ".";
 }
 
+// The terminal is gone: its other side was closed (the SSH connection or
+// the terminal window), and poll says so or the read gives nothing or EIO,
+// before the SIGHUP the kernel sends for it, or without one where the
+// program does not lead the terminal's session. The program ends as that
+// signal ends it (129), never as an input that ended.
+int HungUp() {
+  if (PendingSignal() == 0) NoteSignal(SIGHUP);
+  return kKeyInterrupted;
+}
+
 }  // namespace
 
 std::string CursorBelowText(const Screen& screen) {
@@ -114,13 +124,13 @@ int TerminalBackend::ReadKey(const Screen& screen) {
       decoder_.Tick(Now());
       continue;
     }
-    if ((input.revents & POLLIN) == 0) return kKeyInputEnded;  // hang-up or error
+    if ((input.revents & POLLIN) == 0) return HungUp();  // POLLHUP or POLLERR
     char bytes[256];
     const ssize_t n = read(session_->in_fd(), bytes, sizeof bytes);
     if (n > 0) {
       decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(n)), Now());
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-      return kKeyInputEnded;  // (EAGAIN: the descriptor is shared with non-blocking output)
+      return HungUp();  // (EAGAIN: the descriptor is shared with non-blocking output)
     }
   }
   return decoder_.TakeKey();

@@ -27,8 +27,9 @@ class TerminalBackend final : public ProgramConsole {
   void Present(const Screen& screen) override;
   // Presents, then waits for the next byte of the DOS key stream. A lone Esc
   // is delivered kLoneEscapeTimeout after it arrived. kKeyInterrupted when an
-  // interrupting signal arrives, kKeyInputEnded when the terminal is gone. A
-  // stop or a continue noted meanwhile is acted on, and the wait goes on.
+  // interrupting signal arrives, and when the terminal is gone, with SIGHUP
+  // noted as the hang-up's signal. A stop or a continue noted meanwhile is
+  // acted on, and the wait goes on.
   int ReadKey(const Screen& screen) override;
   void Bell() override;
   // Gives the terminal back as the end does (on a terminal without an

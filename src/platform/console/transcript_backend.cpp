@@ -50,7 +50,7 @@ void TranscriptBackend::TakeLine() {
 
 void TranscriptBackend::Flush() {
   if (out_fd_ < 0 || text_.empty()) return;
-  WriteFully(out_fd_, text_);
+  if (output_error_ == 0) output_error_ = WriteFully(out_fd_, text_);
   text_.clear();
 }
 

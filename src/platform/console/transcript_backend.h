@@ -22,7 +22,8 @@ class TranscriptBackend final : public ProgramConsole {
 
   // With out_fd >= 0 the lines are written there whenever the program waits,
   // whenever 64 KiB of them are waiting (a long list), and at the end; with
-  // -1 they are kept for Transcript(). The descriptor is not closed.
+  // -1 they are kept for Transcript(). The descriptor is not closed; after
+  // a write to it has failed, nothing more is written there.
   TranscriptBackend(Answer answer, int out_fd) : answer_(std::move(answer)), out_fd_(out_fd) {}
 
   void Present(const Screen& /*screen*/) override { Flush(); }
@@ -32,6 +33,7 @@ class TranscriptBackend final : public ProgramConsole {
   [[nodiscard]] bool TakesLineEnds() const override { return true; }
   // Takes the cursor's row when it holds text not yet ended by a line feed.
   void Finish(const Screen& last, EndKind kind) override;
+  [[nodiscard]] int OutputError() const override { return output_error_; }
 
   // The lines kept (with out_fd -1), each ending in '\n'.
   [[nodiscard]] const std::string& Transcript() const { return text_; }
@@ -47,6 +49,7 @@ class TranscriptBackend final : public ProgramConsole {
   std::string text_;             // lines not yet written out
   std::size_t held_blanks_ = 0;  // blank lines waiting for a line of text
   bool any_text_ = false;        // a line of text has been taken
+  int output_error_ = 0;         // the errno of the write to out_fd that failed
 };
 
 }  // namespace vedadudu

@@ -43,19 +43,30 @@ TEST(GlyphSetTest, EightBitSetsGetTheirOwnGlyphsAndAsciiForTheRest) {
     std::string_view sent;
   };
   const Case cases[] = {
-      {"ANSI_X3.4-1968", 'A', "A"},                                // the C locale's ASCII
-      {"ANSI_X3.4-1968", 251, "v"},                                // the check mark
-      {"ANSI_X3.4-1968", 219, "#"},                                // █
-      {"ANSI_X3.4-1968", 130, "e"},                                // é
-      {"ANSI_X3.4-1968", 205, "="},                                // ═
-      {"ANSI_X3.4-1968", 1, "o"},                                  // ☺
-      {"ANSI_X3.4-1968", 0, " "},    {"ISO-8859-1", 130, "\xe9"},  // é is Latin-1's
-      {"ISO-8859-1", 248, "\xb0"},                                 // °
-      {"ISO-8859-1", 255, "\xa0"},                                 // no-break space
-      {"ISO-8859-1", 251, "v"},      {"ISO-8859-1", 196, "-"},     // ─
-      {"KOI8-R", 205, "\xa0"},                                     // KOI8-R has ═ at 0xA0
-      {"KOI8-R", 196, "-"},  // ... and ─ at 0x80, which is a C1 control to the terminal
-      {"KOI8-R", 176, "#"},  // ░ at 0x90 likewise
+      {"ANSI_X3.4-1968", 'A', "A"},  // the C locale's ASCII
+      {"ANSI_X3.4-1968", 251, "v"},  // the check mark
+      {"ANSI_X3.4-1968", 219, "#"},  // █
+      {"ANSI_X3.4-1968", 130, "e"},  // é
+      {"ANSI_X3.4-1968", 205, "="},  // ═
+      {"ANSI_X3.4-1968", 1, "o"},    // ☺
+      {"ANSI_X3.4-1968", 0, " "},
+      {"ISO-8859-1", 130, "\xe9"},  // é is Latin-1's
+      {"ISO-8859-1", 248, "\xb0"},  // °
+      {"ISO-8859-1", 255, "\xa0"},  // no-break space
+      {"ISO-8859-1", 251, "v"},
+      {"ISO-8859-1", 196, "-"},  // ─
+      {"KOI8-R", 205, "\xa0"},   // KOI8-R has ═ at 0xA0
+      {"KOI8-R", 196, "-"},      // ... and ─ at 0x80, which is a C1 control to the terminal
+      {"KOI8-R", 176, "#"},      // ░ at 0x90 likewise
+      // A BBS terminal's code page 437 (a locale made with localedef -f
+      // IBM437): the glyphs of 0xA0 to 0xFF as themselves, those of 0x80 to
+      // 0x9F, the picture glyphs and 0x7F as look-alikes.
+      {"IBM437", 251, "\xfb"},
+      {"IBM437", 196, "\xc4"},
+      {"IBM437", 176, "\xb0"},
+      {"IBM437", 130, "e"},
+      {"IBM437", 1, "o"},
+      {"IBM437", 127, "^"},
       {"NO-SUCH-CHARSET", 130, "e"},
   };
   for (const Case& c : cases) {
@@ -64,7 +75,7 @@ TEST(GlyphSetTest, EightBitSetsGetTheirOwnGlyphsAndAsciiForTheRest) {
     EXPECT_EQ(set.Of(c.byte), c.sent) << c.codeset << " " << int{c.byte};
   }
   for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1", "ISO-8859-15", "KOI8-R", "CP1252",
-                              "EUC-JP", "ISO-2022-JP", "NO-SUCH-CHARSET"}) {
+                              "IBM437", "EUC-JP", "ISO-2022-JP", "NO-SUCH-CHARSET"}) {
     ExpectOnlyGraphicBytes(GlyphSet::ForCharset(codeset), codeset);
   }
 }
