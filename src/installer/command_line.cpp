@@ -245,6 +245,9 @@ std::string HelpText() {
        "       which would break the entry apart; nothing was written"},
       {std::to_string(kExitBusy),
        "install, uninstall: another copy is working on DIR; nothing was changed"},
+      {std::to_string(kExitOutOfStep),
+       "install, status: the last entry of 3RDPARTY.DAT has no menu text line, so\n"
+       "       LORD would read the add-on's entry out of step; nothing was written"},
       {std::to_string(kExitUsage), "a usage error; nothing was touched"},
       {"N",
        "an I/O error stopped it: the DOS error number (2 file not found,\n"

@@ -196,6 +196,48 @@ TEST_F(InstallE2e, AWrongDirectoryIsAskedForUntilTheRightOne) {
   EXPECT_EQ(ReadBytes(fixture_.Lord("bar.txt")), FlowFixture::OldBar());
 }
 
+// A list whose last command line has no menu text line would make the
+// entry that line's menu text: the install shows why it stops, writes
+// nothing, and names the line on standard error.
+TEST_F(InstallE2e, AListOutOfStepIsRefusedWithTheReasonAndLeftAlone) {
+  const std::string list = kHostList + "C:\\DOORS\\LAST.EXE *\r\n";
+  WriteBytes(fixture_.Lord("3RDPARTY.DAT"), list);
+  PtyProgram program(TerminalOptions());
+  ExpectMenu(program);
+  program.Send(std::string("i") + fixture_.TypedLordDir() + "\r");
+  ASSERT_TRUE(program.WaitForText("<MORE>")) << program.ScreenText();
+  for (const char* line :
+       {"  (1) Other Place", "  HOLD IT!",
+        "  The last entry of 3RDPARTY.DAT has no menu text line, so LORD would read",
+        "  this add-on's entry out of step.  Nothing was written: fix the list by hand."}) {
+    EXPECT_EQ(CountOnScreen(program, line), 1) << line << "\n" << program.ScreenText();
+  }
+  EXPECT_NE(Find(program, "  (2)").first, 0) << program.ScreenText();  // LAST.EXE, no menu text
+  const auto [hold_row, hold_col] = Find(program, "HOLD IT!");
+  EXPECT_EQ(program.Color(hold_row, hold_col).DosForeground(), kRed);
+  EXPECT_EQ(CountOnScreen(program, "Everything looks good!"), 0);
+  program.Send(" ");
+  ExpectMenu(program);
+  program.Send("q");
+  const ExitStatus status = program.WaitForExit();
+  EXPECT_TRUE(status.exited && status.exit_code == 0) << Describe(status);
+
+  // Headless, for standard error: I, the directory, a key at <MORE>, Q.
+  const HeadlessResult result =
+      RunHeadless(fixture_.Options(), std::string("i") + fixture_.TypedLordDir() + "\r q");
+  EXPECT_TRUE(result.status.exited && result.status.exit_code == 0) << Describe(result.status);
+  EXPECT_EQ(result.err, "vedadudu: install refused: line 4 of " +
+                            fixture_.Lord("3RDPARTY.DAT").string() +
+                            " is a command line with no menu text line after it, so LORD would "
+                            "read an entry appended to the list out of step; fix the list by "
+                            "hand; 3RDPARTY.DAT, LOGNOW.TXT and bar.txt were left as they were\n");
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), list);
+  EXPECT_EQ(ReadBytes(fixture_.Lord("LOGNOW.TXT")), kHostNews);
+  EXPECT_EQ(ReadBytes(fixture_.Lord("bar.txt")), FlowFixture::OldBar());
+  EXPECT_EQ(FlowFixture::Listing(fixture_.lord()),
+            (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT", "LORD.EXE", "bar.txt"}));
+}
+
 TEST_F(InstallE2e, AProgramDirectoryWithALineEndIsRefusedAndSaysSoOnStandardError) {
   // A directory name that would end the entry's command line and plant
   // another entry after it.
