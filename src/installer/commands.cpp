@@ -114,6 +114,7 @@ Outcome Status() {
   if (!FileExists(FileIn(installer.LordDir, "3rdparty.dat"))) {
     return {kExitNoList, "no 3RDPARTY.DAT in " + installer.LordDir.str()};
   }
+  TellOtherSpellings();
   const ListScan scan = ScanForEntry();
   BlankLine();
   if (scan == ListScan::kListed) {

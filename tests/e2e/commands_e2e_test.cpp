@@ -197,6 +197,49 @@ TEST_F(Commands, AListOutOfStepIsNotAppendedToAndStatusSaysSo) {
   }
 }
 
+// Two spellings of the LORD directory, and of the list in the one used:
+// the transcript and standard error name them and the one worked on, the
+// first in byte order, for the install and for status.
+TEST_F(Commands, TwoSpellingsOfTheLordDirectoryAndTheListAreNamed) {
+  const fs::path upper = fixture_.lord().parent_path() / "LORD";
+  fs::create_directories(upper);
+  for (const char* name : {"LORD.EXE", "3RDPARTY.DAT", "LOGNOW.TXT", "bar.txt"}) {
+    fs::copy_file(fixture_.Lord(name), upper / name);
+  }
+  WriteBytes(upper / "3rdparty.dat", Dos({"; another list"}));
+  const std::string lower_list = (upper / "3rdparty.dat").string();
+  const std::string list = (upper / "3RDPARTY.DAT").string();
+  const std::vector<std::string> told = {"  NOTE: these directories match LORD in any case:",
+                                         "    " + upper.string() + " (used)",
+                                         "    " + fixture_.lord().string(),
+                                         "  NOTE: these files match 3RDPARTY.DAT in any case:",
+                                         "    " + list + " (used)",
+                                         "    " + lower_list,
+                                         ""};
+  const std::string prefix = "vedadudu: the LORD directory " + fixture_.UpperLordDir() + ": ";
+  const std::string err = prefix + "two directories match LORD in any case: " + upper.string() +
+                          " is used, not " + fixture_.lord().string() + "\n" + prefix +
+                          "two files match 3RDPARTY.DAT in any case: " + list + " is used, not " +
+                          lower_list + "\n";
+  const auto told_in = [&](const std::string& out) {
+    const std::vector<std::string> lines = Lines(out);
+    return std::search(lines.begin(), lines.end(), told.begin(), told.end()) != lines.end();
+  };
+
+  const HeadlessResult install = Run({"install", "--lord-dir", LordArg(), "--no-announce"});
+  EXPECT_EQ(install.status.exit_code, kDone) << Describe(install.status) << install.err;
+  EXPECT_TRUE(told_in(install.out)) << install.out;
+  EXPECT_EQ(install.err, err);
+  EXPECT_EQ(ReadBytes(upper / "3RDPARTY.DAT"), kHostList + fixture_.Entry());
+  EXPECT_EQ(ReadBytes(upper / "3rdparty.dat"), Dos({"; another list"}));
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
+
+  const HeadlessResult status = Run({"status"});
+  EXPECT_EQ(status.status.exit_code, kDone) << Describe(status.status) << status.err;
+  EXPECT_TRUE(told_in(status.out)) << status.out;
+  EXPECT_EQ(status.err, err);
+}
+
 struct WrongDirCase {
   const char* command;
   int exit_code;

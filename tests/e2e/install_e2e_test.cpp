@@ -238,6 +238,43 @@ TEST_F(InstallE2e, AListOutOfStepIsRefusedWithTheReasonAndLeftAlone) {
             (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT", "LORD.EXE", "bar.txt"}));
 }
 
+// Beside lord/ a LORD/: the name typed matches both, the first in byte
+// order is worked on, and the screen and standard error say so.
+TEST_F(InstallE2e, TwoSpellingsOfTheLordDirectoryAreNamedAndTheOneUsedIsSaid) {
+  const fs::path upper = fixture_.lord().parent_path() / "LORD";
+  fs::create_directories(upper);
+  for (const char* name : {"LORD.EXE", "3RDPARTY.DAT", "LOGNOW.TXT", "bar.txt"}) {
+    fs::copy_file(fixture_.Lord(name), upper / name);
+  }
+  PtyProgram program(TerminalOptions());
+  ExpectMenu(program);
+  program.Send(std::string("i") + fixture_.TypedLordDir() + "\r");
+  ASSERT_TRUE(program.WaitForText("  Choice [Y] : ")) << program.ScreenText();
+  const auto [note_row, note_col] =
+      Find(program, "  NOTE: these directories match LORD in any case:");
+  ASSERT_NE(note_row, 0) << program.ScreenText();
+  EXPECT_EQ(program.Row(note_row + 1), "    " + upper.string() + " (used)") << program.ScreenText();
+  EXPECT_EQ(program.Row(note_row + 2), "    " + fixture_.lord().string()) << program.ScreenText();
+  EXPECT_EQ(program.Row(note_row + 3), "");
+  EXPECT_EQ(program.Row(note_row + 4), "  Examining 3RDPARTY.DAT file...");
+  EXPECT_EQ(CountOnScreen(program, "these files match"), 0);  // one 3RDPARTY.DAT in LORD/
+  program.Send("n");
+  ASSERT_TRUE(program.WaitForText("<MORE>")) << program.ScreenText();
+  program.Send(" ");
+  const ExitStatus status = program.WaitForExit();
+  EXPECT_TRUE(status.exited && status.exit_code == 0) << Describe(status);
+  EXPECT_EQ(ReadBytes(upper / "3RDPARTY.DAT"), kHostList + fixture_.Entry());
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
+
+  // Headless, for standard error: the second install finds the entry in LORD/.
+  const HeadlessResult again = RunHeadless(fixture_.Options(), "i\r q");
+  EXPECT_TRUE(again.status.exited && again.status.exit_code == 0) << Describe(again.status);
+  EXPECT_EQ(again.err, "vedadudu: the LORD directory " + fixture_.UpperLordDir() +
+                           ": two directories match LORD in any case: " + upper.string() +
+                           " is used, not " + fixture_.lord().string() + "\n");
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
+}
+
 TEST_F(InstallE2e, AProgramDirectoryWithALineEndIsRefusedAndSaysSoOnStandardError) {
   // A directory name that would end the entry's command line and plant
   // another entry after it.
