@@ -11,6 +11,7 @@
 #include "platform/ascii.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/dos/text_file.h"
 #include "support/support.h"
 #include "support/text_utils.h"
@@ -73,13 +74,16 @@ bool IsAddonCommand(std::string_view command, std::string_view own_entry) {
 
 namespace {
 
-// The install's scan of the list; the entries are listed when `show`. True
-// when the add-on's entry is there. Notes which file it read.
-bool ScanList(bool show) {
+// The install's scan of the list; the entries are listed when `show`. Notes
+// which file it read, and the line of a command line left without its menu
+// text.
+ListScan ScanList(bool show) {
   TextRec list;
   TextAssign(list, FileIn(installer.LordDir, "3RDPARTY.DAT"));
   TextReset(list);
   addon_list.ScannedList = TextOpenFileId(list);
+  addon_list.UnpairedLine = 0;
+  std::int64_t line_number = 0;  // of the lines the host reads, up to the first Ctrl-Z
   std::int16_t entry_number = 0;
   bool already_installed = false;
   const Text title = UpperText(kAddonTitle);
@@ -88,11 +92,19 @@ bool ScanList(bool show) {
   std::string spill;    // a command line that is not read where it lies
   do {
     const std::string_view command = TextReadLnView(list, spill);
+    ++line_number;
     // An empty line where a command line is expected counts as a comment, so
     // that a stray blank line cannot swallow the next entry's command line.
     if (!command.empty() && command.front() != ';') {
       const bool addon_command = IsAddonCommand(command, own_entry);
+      // Looked at after `command`, which the look may move: at the list's
+      // end (or its first Ctrl-Z) the command line has no menu text line.
+      // A list another program is appending to may end only for the moment;
+      // a line found behind it after all is the menu text.
+      const bool at_end = TextEof(list);
       const Text list_line = TextReadLn(list);  // the entry's menu text
+      ++line_number;
+      addon_list.UnpairedLine = at_end && list_line.empty() ? line_number - 1 : 0;
       ++entry_number;
       if (show) {
         ShowListedLine(entry_number, list_line);
@@ -105,7 +117,28 @@ bool ScanList(bool show) {
     }
   } while (!TextEof(list));
   TextClose(list);
-  return already_installed;
+  if (already_installed) return ListScan::kListed;
+  return addon_list.UnpairedLine != 0 ? ListScan::kOutOfStep : ListScan::kNotListed;
+}
+
+// How often a list found out of step is read, at most, while the line
+// found without its menu text keeps changing.
+constexpr int kOutOfStepLooks = 8;
+
+// ScanList; a list found out of step is read again, unlisted, until two
+// reads agree. A list another program is appending to can be read, at its
+// end, in the middle of that program's write (the kernel copies a write that
+// crosses a page boundary page by page): the line read there is split in
+// two, and every pair behind it is out of step. A read made afresh finds the
+// list in step, or the same line unpaired again.
+ListScan ScanInStep(bool show) {
+  ListScan found = ScanList(show);
+  for (int look = 1; found == ListScan::kOutOfStep && look < kOutOfStepLooks; ++look) {
+    const std::int64_t unpaired = addon_list.UnpairedLine;
+    found = ScanList(/*show=*/false);
+    if (found == ListScan::kOutOfStep && addon_list.UnpairedLine == unpaired) break;
+  }
+  return found;
 }
 
 // Whether the list at the name holds the entry AppendEntry writes: its
@@ -131,9 +164,16 @@ constexpr int kReplacedListTries = 8;
 
 }  // namespace
 
-bool ScanForEntry() { return ScanList(/*show=*/true); }
+ListScan ScanForEntry() { return ScanInStep(/*show=*/true); }
 
-bool AppendEntry() {
+std::string OutOfStepReason() {
+  return "line " + std::to_string(addon_list.UnpairedLine) + " of " +
+         ResolveDosName(FileIn(installer.LordDir, "3RDPARTY.DAT")).path +
+         " is a command line with no menu text line after it, so LORD would read an entry "
+         "appended to the list out of step";
+}
+
+ListScan AppendEntry() {
   TextRec list;
   TextAssign(list, FileIn(installer.LordDir, "3rdparty.dat"));
   // Beside the list itself, where a link of the name leads, should the
@@ -162,9 +202,10 @@ bool AppendEntry() {
     const bool settled = tries > kReplacedListTries;
     const dos::FileId at_name = TextNameFileId(list);
     if (!settled && at_name != addon_list.ScannedList) {
-      if (ScanList(/*show=*/false)) {
+      const ListScan found = ScanInStep(/*show=*/false);
+      if (found != ListScan::kNotListed) {
         TextClose(list);  // nothing written to it
-        return false;
+        return found;
       }
       continue;
     }
@@ -184,7 +225,7 @@ bool AppendEntry() {
     if (settled || TextNameFileId(list) == written || ListHoldsEntry()) break;
     TextAppendWhenWritten(list, hold_name);
   }
-  return true;
+  return ListScan::kNotListed;
 }
 
 bool RewriteWithoutEntry() {

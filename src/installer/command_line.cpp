@@ -295,6 +295,9 @@ std::string HelpText() {
        "       as they were"},
       {std::to_string(kExitBusy),
        "install, uninstall: another copy is working on DIR; nothing was changed"},
+      {std::to_string(kExitOutOfStep),
+       "install, status: the last entry of 3RDPARTY.DAT has no menu text line, so\n"
+       "       LORD would read the add-on's entry out of step; nothing was written"},
       {"N",
        "an I/O error stopped it: the DOS error number (1 function not supported\n"
        "       by the host, 2 file not found, 3 path not found, 4 too many open\n"

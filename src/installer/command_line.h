@@ -20,6 +20,7 @@ inline constexpr int kExitNoLordExe = 42;
 inline constexpr int kExitNoList = 43;
 inline constexpr int kExitRefused = 44;
 inline constexpr int kExitBusy = 45;
+inline constexpr int kExitOutOfStep = 47;
 
 // The longest LORD directory a command takes: every host file name (at most
 // the 12 characters of "3RDPARTY.DAT") must still fit behind it in a text.

@@ -81,6 +81,8 @@ Outcome Install(const Answers& answers) {
       return {kExitRefused, ""};  // the flow has noted why
     case InstallEnd::kBusy:
       return {kExitBusy, ""};  // noted by the flow, naming the directory
+    case InstallEnd::kOutOfStep:
+      return {kExitOutOfStep, ""};  // the flow has noted why
     case InstallEnd::kNoList:
       return {kExitNoList, "no 3RDPARTY.DAT in " + answers.Directory()};
     case InstallEnd::kAlreadyInstalled:
@@ -112,13 +114,19 @@ Outcome Status() {
   if (!FileExists(FileIn(installer.LordDir, "3rdparty.dat"))) {
     return {kExitNoList, "no 3RDPARTY.DAT in " + installer.LordDir.str()};
   }
-  const bool listed = ScanForEntry();
+  TellOtherSpellings();
+  const ListScan scan = ScanForEntry();
   BlankLine();
-  if (listed) {
+  if (scan == ListScan::kListed) {
     WriteCodesLn("  `%Zorbo Plum's Hoopalay is listed.");
     return {};
   }
   WriteCodesLn("  `0Zorbo Plum's Hoopalay is not listed.");
+  if (scan == ListScan::kOutOfStep) {
+    // What the install would refuse: the list wants mending first.
+    WriteCodesLn("  `4The list is out of step: its last entry has no menu text line.");
+    return {kExitOutOfStep, OutOfStepReason() + "; fix the list by hand"};
+  }
   return {kExitNotInstalled, ""};
 }
 

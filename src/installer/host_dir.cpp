@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_probes.h"
 #include "input/line_editor.h"
@@ -11,6 +12,7 @@
 #include "installer/lord_dir_lock.h"
 #include "installer/menu.h"
 #include "output/writer.h"
+#include "platform/console/console.h"
 #include "platform/console/screen.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
@@ -66,7 +68,49 @@ void ReportTooLongConfig(std::size_t length) {
                     kDefaultLordDir + " instead."));
 }
 
+// One screen line: `lead`, a host path whole however long (a text holds 255
+// characters), then `trail`.
+void WritePathLn(const Text& lead, std::string_view path, const Text& trail) {
+  WriteCodes(lead);
+  for (std::size_t at = 0; at < path.size(); at += Text::kMaxLength) {
+    WriteCodes(Text(path.substr(at, Text::kMaxLength)));
+  }
+  WriteCodesLn(trail);
+}
+
 }  // namespace
+
+// Says on the screen, and once on standard error, which host directory the
+// flow works in when the LORD directory's name matches more than one in any
+// case, and which list when 3RDPARTY.DAT does. The first in byte order is
+// taken (a directory on the way spelled exactly as named before it), so an
+// operator who typed "lord" beside a LORD gets the LORD directory.
+void TellOtherSpellings() {
+  const std::vector<SpellingChoice> choices =
+      OtherSpellings(FileIn(installer.LordDir, "3RDPARTY.DAT"));
+  if (choices.empty()) return;
+  if (ConColumn() != 1) BlankLine();  // behind the dots of the search
+  for (const SpellingChoice& choice : choices) {
+    const std::string kind = choice.directory ? "directories" : "files";
+    const std::size_t count = choice.others.size() + 1;
+    std::string note = "the LORD directory " + installer.LordDir.str() + ": " +
+                       (count == 2 ? std::string("two") : std::to_string(count)) + " " + kind +
+                       " match " + choice.component + " in any case: " + choice.used +
+                       " is used, not ";
+    for (std::size_t i = 0; i < choice.others.size(); ++i) {
+      note += (i > 0 ? ", " : "") + choice.others[i];
+    }
+    note = EscapeControls(note);
+    if (std::ranges::find(program_end_state.Notes, note) == program_end_state.Notes.end()) {
+      AddEndNote(note);
+    }
+    WriteCodesLn(
+        Text("  `@NOTE: `0these " + kind + " match `%" + choice.component + " `0in any case:"));
+    WritePathLn("    `%", choice.used, " `0(used)");
+    for (const std::string& other : choice.others) WritePathLn("    `2", other, "");
+  }
+  BlankLine();
+}
 
 void LoadLordDir() {
   if (host_dir_state.DirGiven) {
@@ -113,6 +157,7 @@ bool LocateHostDir(dos::DirectoryLock& lock) {
   SaveLordDir();
   WriteCodesLn("`%VERIFIED`2!");
   BlankLine();
+  TellOtherSpellings();
   return true;
 }
 
@@ -122,10 +167,14 @@ bool LocateListDir() {
   WriteCodes("  `0Attempting to locate 3RDPARTY.DAT file.");
   DotPause();
   DotPause();
-  if (FileExists(FileIn(installer.LordDir, "3rdparty.dat"))) return true;
+  if (FileExists(FileIn(installer.LordDir, "3rdparty.dat"))) {
+    TellOtherSpellings();
+    return true;
+  }
   if (AskHostDir("  `0Please specify which directory 3RDPARTY.DAT is in.", "3rdparty.dat")) {
     WriteCodesLn("`%VERIFIED`2!");
     BlankLine();
+    TellOtherSpellings();
     return true;
   }
   WriteCodesLn("`bBAD`2!");

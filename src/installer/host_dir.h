@@ -30,4 +30,10 @@ bool LocateHostDir(dos::DirectoryLock& lock);
 // VEDADUDU.CFG. False: the flow goes back to the menu.
 bool LocateListDir();
 
+// Says on the screen and on standard error when the LORD directory, or
+// 3RDPARTY.DAT in it, matches more than one host entry in any case, and
+// which one the flow uses; says nothing otherwise. The searches above call
+// it once the directory is found.
+void TellOtherSpellings();
+
 }  // namespace vedadudu

@@ -81,6 +81,21 @@ bool RefuseUnwritableBarDirectory() {
   return true;
 }
 
+// A list whose last command line has no menu text line would give the
+// entry appended to it to that line as its menu text: the host would then
+// offer the add-on under its command line, and a later scan would not find
+// it. Such a list is left for the operator to mend.
+InstallEnd RefuseOutOfStepList() {
+  // Noted first: the program may end at the report's pause.
+  AddEndNote("install refused: " + EscapeControls(OutOfStepReason()) +
+             "; fix the list by hand; 3RDPARTY.DAT, LOGNOW.TXT and bar.txt were left as they "
+             "were");
+  ShowReport("  `4HOLD IT!",
+             "  `0The last entry of 3RDPARTY.DAT has no menu text line, so LORD would read",
+             "  `0this add-on's entry out of step.  Nothing was written: fix the list by hand.");
+  return InstallEnd::kOutOfStep;
+}
+
 }  // namespace
 
 InstallEnd RunInstall() {
@@ -107,14 +122,15 @@ InstallEnd RunInstall() {
     PauseMore();
     return InstallEnd::kNoList;
   }
-  const bool listed = ScanForEntry();
+  const ListScan scan = ScanForEntry();
   BlankLine();
-  if (listed) {
+  if (scan == ListScan::kListed) {
     ShowReport("  `%WOAH BABY!`2",
                "  Zorbo Plum's Hoopalay appears to already be installed.  Please",
                "  uninstall before using this option.");
     return InstallEnd::kAlreadyInstalled;
   }
+  if (scan == ListScan::kOutOfStep) return RefuseOutOfStepList();
   if (RefuseUnwritableBarDirectory()) return InstallEnd::kRefused;
   WriteCodesLn("  `%Everything looks good!");
   WaitHundredths(kGoodPause);
@@ -128,7 +144,12 @@ InstallEnd RunInstall() {
     return InstallEnd::kNoList;
   }
   BlankLine();
-  if (!AppendEntry()) {
+  const ListScan appended = AppendEntry();
+  if (appended == ListScan::kOutOfStep) {
+    BlankLine();  // the list was replaced meanwhile by one out of step
+    return RefuseOutOfStepList();
+  }
+  if (appended == ListScan::kListed) {
     // The list was replaced meanwhile by one that names the add-on.
     BlankLine();
     ShowReport("  `%WOAH BABY!`2",

@@ -25,6 +25,7 @@ constexpr int kNotInstalled = 41;
 constexpr int kNoLordExe = 42;
 constexpr int kNoList = 43;
 constexpr int kRefused = 44;
+constexpr int kOutOfStep = 47;
 
 // Every file under a directory with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
@@ -169,6 +170,112 @@ TEST_F(Commands, StatusTellsWhetherTheAddonIsListed) {
             "  (1) Other Place\n  (2) Look For Zorbo Plum's Hoopalay\n\n"
             "  Zorbo Plum's Hoopalay is listed.\n");
   EXPECT_EQ(Snapshot(fixture_.addon().parent_path()), before);
+}
+
+// A list whose last command line has no menu text line: the install would
+// give its entry to that line as menu text, and neither status nor a second
+// install would find it. The install writes nothing and ends with 47;
+// status says why with the same code. A blank menu text, or a blank line
+// after a whole entry, leaves the list in step.
+TEST_F(Commands, AListOutOfStepIsNotAppendedToAndStatusSaysSo) {
+  struct Case {
+    const char* name;
+    std::string list;
+    int unpaired_line;  // 0: the list is in step
+  };
+  const std::string last = "C:\\DOORS\\LAST.EXE *";
+  const Case cases[] = {
+      {"a last command line", kHostList + last + "\r\n", 4},
+      {"a last command line without a line end", kHostList + last, 4},
+      {"its menu text behind the first Ctrl-Z", kHostList + last + "\r\n\x1a`2Last\r\n", 4},
+      // As an install that did not look would have left it: the entry is
+      // LAST.EXE's menu text and a command line of its own.
+      {"an entry appended behind it", kHostList + last + "\r\n" + fixture_.Entry(), 6},
+      {"a blank menu text", kHostList + last + "\r\n\r\n", 0},
+      {"a blank line after a whole entry", kHostList + "\r\n", 0},
+  };
+  const std::string list_path = fixture_.Lord("3RDPARTY.DAT").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(fixture_.Lord("3RDPARTY.DAT"), c.list);
+    WriteBytes(fixture_.Lord("LOGNOW.TXT"), kHostNews);
+    WriteBytes(fixture_.Lord("bar.txt"), FlowFixture::OldBar());
+    const std::string reason = "line " + std::to_string(c.unpaired_line) + " of " + list_path +
+                               " is a command line with no menu text line after it, so LORD "
+                               "would read an entry appended to the list out of step";
+    const HeadlessResult status = Run({"status", "--lord-dir", LordArg()});
+    const std::vector<std::string> told = Lines(status.out);
+    ASSERT_FALSE(told.empty());
+    if (c.unpaired_line == 0) {
+      EXPECT_EQ(status.status.exit_code, kNotInstalled) << Describe(status.status) << status.err;
+      EXPECT_EQ(told.back(), "  Zorbo Plum's Hoopalay is not listed.") << status.out;
+      Done({"install", "--lord-dir", LordArg()});
+      EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), c.list + fixture_.Entry());
+      continue;
+    }
+    EXPECT_EQ(status.status.exit_code, kOutOfStep) << Describe(status.status);
+    EXPECT_EQ(told.back(), "  The list is out of step: its last entry has no menu text line.")
+        << status.out;
+    EXPECT_EQ(status.err, "vedadudu: " + reason + "; fix the list by hand\n");
+
+    const auto before = Snapshot(fixture_.lord());
+    const HeadlessResult install = Run({"install", "--lord-dir", LordArg()});
+    EXPECT_EQ(install.status.exit_code, kOutOfStep) << Describe(install.status);
+    EXPECT_EQ(install.err, "vedadudu: install refused: " + reason +
+                               "; fix the list by hand; 3RDPARTY.DAT, LOGNOW.TXT and bar.txt "
+                               "were left as they were\n");
+    for (const std::string line :
+         {"  HOLD IT!",
+          "  The last entry of 3RDPARTY.DAT has no menu text line, so LORD would read",
+          "  this add-on's entry out of step.  Nothing was written: fix the list by hand."}) {
+      EXPECT_NE(install.out.find(line + "\n"), std::string::npos) << line << "\n" << install.out;
+    }
+    EXPECT_EQ(install.out.find("Appending"), std::string::npos) << install.out;
+    EXPECT_EQ(Snapshot(fixture_.lord()), before);
+  }
+}
+
+// Two spellings of the LORD directory, and of the list in the one used:
+// the transcript and standard error name them and the one worked on, the
+// first in byte order, for the install and for status.
+TEST_F(Commands, TwoSpellingsOfTheLordDirectoryAndTheListAreNamed) {
+  const fs::path upper = fixture_.lord().parent_path() / "LORD";
+  fs::create_directories(upper);
+  for (const char* name : {"LORD.EXE", "3RDPARTY.DAT", "LOGNOW.TXT", "bar.txt"}) {
+    fs::copy_file(fixture_.Lord(name), upper / name);
+  }
+  WriteBytes(upper / "3rdparty.dat", Dos({"; another list"}));
+  const std::string lower_list = (upper / "3rdparty.dat").string();
+  const std::string list = (upper / "3RDPARTY.DAT").string();
+  const std::vector<std::string> told = {"  NOTE: these directories match LORD in any case:",
+                                         "    " + upper.string() + " (used)",
+                                         "    " + fixture_.lord().string(),
+                                         "  NOTE: these files match 3RDPARTY.DAT in any case:",
+                                         "    " + list + " (used)",
+                                         "    " + lower_list,
+                                         ""};
+  const std::string prefix = "vedadudu: the LORD directory " + fixture_.UpperLordDir() + ": ";
+  const std::string err = prefix + "two directories match LORD in any case: " + upper.string() +
+                          " is used, not " + fixture_.lord().string() + "\n" + prefix +
+                          "two files match 3RDPARTY.DAT in any case: " + list + " is used, not " +
+                          lower_list + "\n";
+  const auto told_in = [&](const std::string& out) {
+    const std::vector<std::string> lines = Lines(out);
+    return std::search(lines.begin(), lines.end(), told.begin(), told.end()) != lines.end();
+  };
+
+  const HeadlessResult install = Run({"install", "--lord-dir", LordArg(), "--no-announce"});
+  EXPECT_EQ(install.status.exit_code, kDone) << Describe(install.status) << install.err;
+  EXPECT_TRUE(told_in(install.out)) << install.out;
+  EXPECT_EQ(install.err, err);
+  EXPECT_EQ(ReadBytes(upper / "3RDPARTY.DAT"), kHostList + fixture_.Entry());
+  EXPECT_EQ(ReadBytes(upper / "3rdparty.dat"), Dos({"; another list"}));
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
+
+  const HeadlessResult status = Run({"status"});
+  EXPECT_EQ(status.status.exit_code, kDone) << Describe(status.status) << status.err;
+  EXPECT_TRUE(told_in(status.out)) << status.out;
+  EXPECT_EQ(status.err, err);
 }
 
 struct WrongDirCase {

@@ -196,6 +196,85 @@ TEST_F(InstallE2e, AWrongDirectoryIsAskedForUntilTheRightOne) {
   EXPECT_EQ(ReadBytes(fixture_.Lord("bar.txt")), FlowFixture::OldBar());
 }
 
+// A list whose last command line has no menu text line would make the
+// entry that line's menu text: the install shows why it stops, writes
+// nothing, and names the line on standard error.
+TEST_F(InstallE2e, AListOutOfStepIsRefusedWithTheReasonAndLeftAlone) {
+  const std::string list = kHostList + "C:\\DOORS\\LAST.EXE *\r\n";
+  WriteBytes(fixture_.Lord("3RDPARTY.DAT"), list);
+  PtyProgram program(TerminalOptions());
+  ExpectMenu(program);
+  program.Send(std::string("i") + fixture_.TypedLordDir() + "\r");
+  ASSERT_TRUE(program.WaitForText("<MORE>")) << program.ScreenText();
+  for (const char* line :
+       {"  (1) Other Place", "  HOLD IT!",
+        "  The last entry of 3RDPARTY.DAT has no menu text line, so LORD would read",
+        "  this add-on's entry out of step.  Nothing was written: fix the list by hand."}) {
+    EXPECT_EQ(CountOnScreen(program, line), 1) << line << "\n" << program.ScreenText();
+  }
+  EXPECT_NE(Find(program, "  (2)").first, 0) << program.ScreenText();  // LAST.EXE, no menu text
+  const auto [hold_row, hold_col] = Find(program, "HOLD IT!");
+  EXPECT_EQ(program.Color(hold_row, hold_col).DosForeground(), kRed);
+  EXPECT_EQ(CountOnScreen(program, "Everything looks good!"), 0);
+  program.Send(" ");
+  ExpectMenu(program);
+  program.Send("q");
+  const ExitStatus status = program.WaitForExit();
+  EXPECT_TRUE(status.exited && status.exit_code == 0) << Describe(status);
+
+  // Headless, for standard error: I, the directory, a key at <MORE>, Q.
+  const HeadlessResult result =
+      RunHeadless(fixture_.Options(), std::string("i") + fixture_.TypedLordDir() + "\r q");
+  EXPECT_TRUE(result.status.exited && result.status.exit_code == 0) << Describe(result.status);
+  EXPECT_EQ(result.err, "vedadudu: install refused: line 4 of " +
+                            fixture_.Lord("3RDPARTY.DAT").string() +
+                            " is a command line with no menu text line after it, so LORD would "
+                            "read an entry appended to the list out of step; fix the list by "
+                            "hand; 3RDPARTY.DAT, LOGNOW.TXT and bar.txt were left as they were\n");
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), list);
+  EXPECT_EQ(ReadBytes(fixture_.Lord("LOGNOW.TXT")), kHostNews);
+  EXPECT_EQ(ReadBytes(fixture_.Lord("bar.txt")), FlowFixture::OldBar());
+  EXPECT_EQ(FlowFixture::Listing(fixture_.lord()),
+            (std::vector<std::string>{"3RDPARTY.DAT", "LOGNOW.TXT", "LORD.EXE", "bar.txt"}));
+}
+
+// Beside lord/ a LORD/: the name typed matches both, the first in byte
+// order is worked on, and the screen and standard error say so.
+TEST_F(InstallE2e, TwoSpellingsOfTheLordDirectoryAreNamedAndTheOneUsedIsSaid) {
+  const fs::path upper = fixture_.lord().parent_path() / "LORD";
+  fs::create_directories(upper);
+  for (const char* name : {"LORD.EXE", "3RDPARTY.DAT", "LOGNOW.TXT", "bar.txt"}) {
+    fs::copy_file(fixture_.Lord(name), upper / name);
+  }
+  PtyProgram program(TerminalOptions());
+  ExpectMenu(program);
+  program.Send(std::string("i") + fixture_.TypedLordDir() + "\r");
+  ASSERT_TRUE(program.WaitForText("  Choice [Y] : ")) << program.ScreenText();
+  const auto [note_row, note_col] =
+      Find(program, "  NOTE: these directories match LORD in any case:");
+  ASSERT_NE(note_row, 0) << program.ScreenText();
+  EXPECT_EQ(program.Row(note_row + 1), "    " + upper.string() + " (used)") << program.ScreenText();
+  EXPECT_EQ(program.Row(note_row + 2), "    " + fixture_.lord().string()) << program.ScreenText();
+  EXPECT_EQ(program.Row(note_row + 3), "");
+  EXPECT_EQ(program.Row(note_row + 4), "  Examining 3RDPARTY.DAT file...");
+  EXPECT_EQ(CountOnScreen(program, "these files match"), 0);  // one 3RDPARTY.DAT in LORD/
+  program.Send("n");
+  ASSERT_TRUE(program.WaitForText("<MORE>")) << program.ScreenText();
+  program.Send(" ");
+  const ExitStatus status = program.WaitForExit();
+  EXPECT_TRUE(status.exited && status.exit_code == 0) << Describe(status);
+  EXPECT_EQ(ReadBytes(upper / "3RDPARTY.DAT"), kHostList + fixture_.Entry());
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
+
+  // Headless, for standard error: the second install finds the entry in LORD/.
+  const HeadlessResult again = RunHeadless(fixture_.Options(), "i\r q");
+  EXPECT_TRUE(again.status.exited && again.status.exit_code == 0) << Describe(again.status);
+  EXPECT_EQ(again.err, "vedadudu: the LORD directory " + fixture_.UpperLordDir() +
+                           ": two directories match LORD in any case: " + upper.string() +
+                           " is used, not " + fixture_.lord().string() + "\n");
+  EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
+}
+
 TEST_F(InstallE2e, AProgramDirectoryWithALineEndIsRefusedAndSaysSoOnStandardError) {
   // A directory name that would end the entry's command line and plant
   // another entry after it.

@@ -392,6 +392,7 @@ const OddCase kCases[] = {
      }},
     // Two spellings of one name: the install lists and appends to the same
     // file, the first in byte order; the uninstall then rewrites that one.
+    // Each says which it takes.
     {"TwoSpellingsOfTheList",
      false,
      [](OddFiles& f) {
@@ -400,7 +401,11 @@ const OddCase kCases[] = {
      },
      {kInstall, kUninstall},
      0,
-     NoError,
+     [](const OddFiles& f) {
+       return "vedadudu: the LORD directory " + f.UpperLordDir() +
+              ": two files match 3RDPARTY.DAT in any case: " + f.Lord("3RDPARTY.DAT").string() +
+              " is used, not " + f.Lord("3rdparty.dat").string() + "\n";
+     },
      [](const OddFiles& f) {
        ListUntouched(f);
        EXPECT_EQ(ReadBytes(f.Lord("3rdparty.dat")), Dos({"; the other spelling"}));

@@ -30,6 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kBusy = 45;
+constexpr int kOutOfStep = 47;
 
 // Every file under a directory with its bytes.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
@@ -322,11 +323,16 @@ TEST(OthersAtWorkRace, InstallAgainstUninstallNeverLeavesAHalfState) {
 
 // A LORD node writing lines "TAG N" at the end of `path`, each in one
 // write(2) with O_APPEND, as fast as it can, until stopped or `max_lines`
-// are written.
+// are written. With a `menu_tag`, each is an entry of the list: the line
+// "MENU_TAG N" goes with it in the same write, so that the list stays in
+// step.
 class Appender {
  public:
-  Appender(fs::path path, std::string tag, int max_lines)
-      : path_(std::move(path)), tag_(std::move(tag)), thread_([this, max_lines] {
+  Appender(fs::path path, std::string tag, int max_lines, std::string menu_tag = "")
+      : path_(std::move(path)),
+        tag_(std::move(tag)),
+        menu_tag_(std::move(menu_tag)),
+        thread_([this, max_lines] {
           const int fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
           if (fd < 0) return;
           while (!stop_ && lines_ < max_lines) {
@@ -346,7 +352,12 @@ class Appender {
     if (thread_.joinable()) thread_.join();
     return lines_;
   }
-  [[nodiscard]] std::string Line(int n) const { return tag_ + " " + std::to_string(n) + "\r\n"; }
+  [[nodiscard]] std::string Line(int n) const {
+    std::string number = " ";
+    number += std::to_string(n);
+    number += "\r\n";
+    return tag_ + number + (menu_tag_.empty() ? "" : menu_tag_ + number);
+  }
   // Its lines missing from `text`, which must hold them in their order.
   [[nodiscard]] int Lost(std::string_view text) const {
     int lost = 0;
@@ -365,6 +376,7 @@ class Appender {
  private:
   fs::path path_;
   std::string tag_;
+  std::string menu_tag_;
   std::atomic<bool> stop_{false};
   std::atomic<int> lines_{0};
   std::thread thread_;
@@ -376,17 +388,24 @@ TEST(OthersAtWorkRace, AnAppendingNodeLosesNoLineDuringInstalls) {
   int list_lost = 0;
   int news_lost = 0;
   int runs_losing = 0;
+  int installs_refused = 0;
   int written = 0;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     const FlowFixture fixture;
     LaunchOptions options = fixture.Options();
     options.args = {"install", "--lord-dir", fixture.lord().string()};
-    Appender list_node(fixture.Lord("3RDPARTY.DAT"), "NODE.EXE", kMaxLines);
+    Appender list_node(fixture.Lord("3RDPARTY.DAT"), "NODE.EXE", kMaxLines, "`2Node");
     Appender news_node(fixture.Lord("LOGNOW.TXT"), "  `2News", kMaxLines);
     const HeadlessResult result = RunHeadless(options, "");
     written += list_node.Stop() + news_node.Stop();
-    EXPECT_EQ(result.status.exit_code, 0) << Describe(result.status) << "\n" << result.err;
+    // A node held up in the middle of a write that crosses a page leaves the
+    // list ending, for that moment, in a command line alone: an install that
+    // reads it then refuses the list as out of step, and writes nothing.
+    const bool refused = result.status.exit_code == kOutOfStep;
+    installs_refused += refused ? 1 : 0;
+    EXPECT_TRUE(result.status.exit_code == 0 || refused) << Describe(result.status) << "\n"
+                                                         << result.err;
     const std::string list = ReadBytes(fixture.Lord("3RDPARTY.DAT"));
     const std::string news = ReadBytes(fixture.Lord("LOGNOW.TXT"));
     const int lost = list_node.Lost(list) + news_node.Lost(news);
@@ -396,15 +415,18 @@ TEST(OthersAtWorkRace, AnAppendingNodeLosesNoLineDuringInstalls) {
     EXPECT_EQ(lost, 0);
     // The program's own lines, whole and once, and the host's before them.
     EXPECT_EQ(list.rfind(kHostList, 0), 0U);
-    EXPECT_EQ(Count(list, fixture.Entry()), 1);
+    EXPECT_EQ(Count(list, fixture.Entry()), refused ? 0 : 1);
     EXPECT_EQ(news.rfind(kHostNews, 0), 0U);
-    EXPECT_EQ(Count(news, kNewsLines), 1);
+    EXPECT_EQ(Count(news, kNewsLines), refused ? 0 : 1);
   }
+  EXPECT_LE(installs_refused, kRuns / 2);
+  RecordProperty("installs_refused", installs_refused);
   RecordProperty("lost_list_lines", list_lost);
   RecordProperty("lost_news_lines", news_lost);
   std::cout << "a node appending during " << kRuns << " installs: " << runs_losing
             << " runs lost lines (" << list_lost << " of 3RDPARTY.DAT, " << news_lost
-            << " of LOGNOW.TXT) of the " << written << " appended\n";
+            << " of LOGNOW.TXT) of the " << written << " appended; " << installs_refused
+            << " refused a list read in the middle of a write\n";
 }
 
 // An editor that puts a new copy of `path` in its place every 50 ms, as

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -30,7 +31,7 @@ const std::string kOtherEntry = "C:\\DOORS\\OTHER.EXE *";
 
 TEST_F(AddonListTest, ScanListsMenuTextsNumberedAndSkipsComments) {
   MakeLord(Dos({"; the host's comment", kOtherEntry, "`2Other `0Place"}));
-  EXPECT_FALSE(ScanForEntry());
+  EXPECT_EQ(ScanForEntry(), ListScan::kNotListed);
   EXPECT_EQ(RowTrimmed(1), "  (1) Other Place");
   EXPECT_EQ(RowTrimmed(2), "");
   // The listed line's own colour codes act: "Place" is light green.
@@ -40,25 +41,40 @@ TEST_F(AddonListTest, ScanListsMenuTextsNumberedAndSkipsComments) {
 TEST_F(AddonListTest, ScanStopsAtTheAddonsEntryInAnyCase) {
   MakeLord(Dos({"X.EXE", "`2First", "/hoop/HOOPALAY.EXE *",
                 "`%l`9OOK `%f`9OR `%z`9ORBO `%p`9LUM'S `%h`9OOPALAY", "Y.EXE", "`2Never listed"}));
-  EXPECT_TRUE(ScanForEntry());
+  EXPECT_EQ(ScanForEntry(), ListScan::kListed);
   EXPECT_EQ(RowTrimmed(1), "  (1) First");
   EXPECT_EQ(RowTrimmed(2), "  (2) lOOK fOR zORBO pLUM'S hOOPALAY");
   EXPECT_EQ(RowTrimmed(3), "");
 }
 
+// The list is read in pairs as the host reads it; one whose last command
+// line has no menu text line is out of step, and the line is named.
 TEST_F(AddonListTest, ScanEdgeFiles) {
   struct Case {
     const char* name;
     std::string bytes;
     std::vector<std::string> rows;
+    std::int64_t unpaired_line = 0;  // 0: the list is in step
   };
   const Case cases[] = {
       {"empty file", "", {""}},
-      {"command line without menu text", Dos({"; c", "LAST.EXE"}), {"  (1)"}},
+      {"command line without menu text", Dos({"; c", "LAST.EXE"}), {"  (1)"}, 2},
+      {"command line without a line end",
+       "A.EXE\r\n`2Alpha\r\nLAST.EXE",
+       {"  (1) Alpha", "  (2)"},
+       3},
+      {"menu text behind the first Ctrl-Z",
+       Dos({"A.EXE", "`2Alpha", "B.EXE"}) + "\x1a`2Beta\r\n",
+       {"  (1) Alpha", "  (2)"},
+       3},
       // A blank line where a command line is expected is skipped like a comment.
       {"stray blank line",
        Dos({"A.EXE", "`2Alpha", "", "B.EXE", "`2Beta"}),
        {"  (1) Alpha", "  (2) Beta"}},
+      {"blank line after the last entry", Dos({"A.EXE", "`2Alpha", ""}), {"  (1) Alpha", ""}},
+      // Where a menu text is expected any line is one, blank or ";" first.
+      {"blank menu text", Dos({"A.EXE", ""}), {"  (1)", ""}},
+      {"menu text that reads as a comment", Dos({"A.EXE", "; Alpha"}), {"  (1) ; Alpha"}},
       {"LF-only lines", "A.EXE\n`2Alpha\nB.EXE\n`2Beta\n", {"  (1) Alpha", "  (2) Beta"}},
       {"Ctrl-Z ends the text",
        Dos({"A.EXE", "`2Alpha"}) + "\x1a" + Dos({"B.EXE", "`2Beta"}),
@@ -69,7 +85,16 @@ TEST_F(AddonListTest, ScanEdgeFiles) {
     console.Backend = &keys;
     installer.LordDir = Text(LordPrefix());
     MakeLord(c.bytes);
-    EXPECT_FALSE(ScanForEntry()) << c.name;
+    EXPECT_EQ(ScanForEntry(), c.unpaired_line != 0 ? ListScan::kOutOfStep : ListScan::kNotListed)
+        << c.name;
+    EXPECT_EQ(addon_list.UnpairedLine, c.unpaired_line) << c.name;
+    if (c.unpaired_line != 0) {
+      EXPECT_EQ(OutOfStepReason().rfind("line " + std::to_string(c.unpaired_line) + " of " +
+                                            Lord("3RDPARTY.DAT").string() + " is a command line",
+                                        0),
+                0U)
+          << OutOfStepReason();
+    }
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       EXPECT_EQ(RowTrimmed(static_cast<int>(i) + 1), c.rows[i]) << c.name;
     }
@@ -180,19 +205,24 @@ TEST_F(AddonListTest, TheEntryGoesIntoTheListThatHasTheNameWhenItIsWritten) {
     const char* name;
     int pause;             // 1: before the write, 2: after it
     std::string replaced;  // what the editor puts in the list's place; "": the list as it is
-    bool appended;
+    ListScan appended;     // kNotListed: the entry was appended
     std::string after;
   };
+  const std::string unpaired = Dos({"; edited", kOtherEntry});
   const Case cases[] = {
-      {"edited before the write", 1, edited, true, edited + ours},
-      {"replaced before the write by a list that names the add-on", 1, listing, false, listing},
-      {"a copy made before the write, put in place after it", 2, old_list, true, old_list + ours},
-      {"a copy made after the write", 2, "", true, old_list + ours},
+      {"edited before the write", 1, edited, ListScan::kNotListed, edited + ours},
+      {"replaced before the write by a list that names the add-on", 1, listing, ListScan::kListed,
+       listing},
+      {"replaced before the write by a list out of step", 1, unpaired, ListScan::kOutOfStep,
+       unpaired},
+      {"a copy made before the write, put in place after it", 2, old_list, ListScan::kNotListed,
+       old_list + ours},
+      {"a copy made after the write", 2, "", ListScan::kNotListed, old_list + ours},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeLord(old_list);
-    EXPECT_FALSE(ScanForEntry());
+    EXPECT_EQ(ScanForEntry(), ListScan::kNotListed);
     ActingClock editor({{c.pause, [&] {
                            const std::string bytes =
                                c.replaced.empty() ? ReadFile(Lord("3RDPARTY.DAT")) : c.replaced;
@@ -214,7 +244,7 @@ TEST_F(AddonListTest, InstallsOverAnEarlyCtrlZStayVisible) {
   for (const char* command : {"/B/DOOR.EXE *", "/C/DOOR.EXE *", "/A/HOOPALAY.EXE *"}) {
     addon_list.EntryCommand = command;
     addon_list.EntryMenuText = Text(std::string("`2Menu ") + command[1]);
-    EXPECT_TRUE(AppendEntry());
+    EXPECT_EQ(AppendEntry(), ListScan::kNotListed);
   }
   // Each entry went where the host's reader sees the list end, in front of
   // what is hidden, which stays; the uninstall then finds and removes the
@@ -385,7 +415,7 @@ TEST_F(AddonListTest, TheInstallsOwnEntryIsTheAddonsWhateverBlanksItsDirectoryHo
     installer.ProgramDir = "/srv/bbs/door games/hoopalay/";
     installer.LordDir = Text(LordPrefix());
     MakeLord(list);
-    EXPECT_EQ(ScanForEntry(), c.addons) << c.name;
+    EXPECT_EQ(ScanForEntry() == ListScan::kListed, c.addons) << c.name;
     EXPECT_EQ(RowTrimmed(2), "  (2) Hoop") << c.name;
     EXPECT_EQ(RowTrimmed(3), c.addons ? "" : "  (3) Z") << c.name;  // the scan stops at it
     EXPECT_EQ(RewriteWithoutEntry(), c.addons) << c.name;

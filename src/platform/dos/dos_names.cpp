@@ -348,6 +348,53 @@ void RememberSpelling(const HostName& name) {
   }
 }
 
+std::vector<SpellingChoice> OtherSpellings(std::string_view dos_name) {
+  std::vector<SpellingChoice> choices;
+  const HostName host = ResolveDosName(dos_name);
+  if (host.status != NameStatus::kFound && host.status != NameStatus::kLeafMissing) return choices;
+  // The name's components, split as ResolveDosName splits them: the host
+  // path ends in as many, each the entry one of them was matched to.
+  std::string name(dos_name);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  std::size_t at = name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0]) ? 2 : 0;
+  std::vector<std::string> components;
+  while (at < name.size()) {
+    const std::size_t end = std::min(name.find('/', at), name.size());
+    if (end > at) components.push_back(name.substr(at, end - at));
+    at = end + 1;
+  }
+  FileSystem& fs = CurrentFileSystem();
+  std::string path = host.path;
+  for (std::size_t i = components.size(); i-- > 0;) {
+    const std::size_t slash = path.rfind('/');
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string parent = slash == std::string::npos ? ""
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const bool directory = i + 1 < components.size();
+    path = parent;
+    if (leaf == "." || leaf == ".." || (!directory && host.status != NameStatus::kFound)) continue;
+    std::vector<std::string> listed;
+    const std::vector<std::string>* entries = KeptListing(parent);
+    if (entries == nullptr) {
+      if (fs.ListDirectory(parent.empty() ? "." : parent, listed) != 0) continue;
+      entries = &listed;
+    }
+    SpellingChoice choice{components[i], Join(parent, leaf), {}, directory};
+    for (const std::string& entry : *entries) {
+      if (entry == leaf || !SameLetters(entry, leaf)) continue;
+      FileStatus status;
+      const std::string other = Join(parent, entry);
+      if (directory && (fs.Stat(other, status) != 0 || !status.is_directory)) continue;
+      choice.others.push_back(other);
+    }
+    if (choice.others.empty()) continue;
+    std::sort(choice.others.begin(), choice.others.end());
+    choices.insert(choices.begin(), std::move(choice));
+  }
+  return choices;
+}
+
 KeptListings::~KeptListings() {
   if (dos_names_state.ListingKeepers > 0 && --dos_names_state.ListingKeepers == 0) {
     dos_names_state.Listings.clear();

@@ -99,6 +99,21 @@ bool FollowLinks(const HostName& name, LinkEnd& end, NameRefusal& refusal);
 // rename), so that a later name of another case finds it as well.
 void RememberSpelling(const HostName& name);
 
+// A component of a DOS name that more than one host entry matches in any
+// case: the one the name resolves to, and the others.
+struct SpellingChoice {
+  std::string component;            // as the DOS name spells it
+  std::string used;                 // the host path of the entry taken
+  std::vector<std::string> others;  // the host paths of the others, in byte order
+  bool directory = false;           // a directory on the way
+};
+
+// The components of `dos_name`, resolved as ResolveDosName resolves them,
+// that other host entries match as well, from the outermost: for a directory
+// on the way the other directories, for the last component any other entry.
+// A last component that is not there, or a way that is, has none.
+std::vector<SpellingChoice> OtherSpellings(std::string_view dos_name);
+
 // A directory with many entries costs a listing for every name looked up in
 // it. While one of these lives (a flow of the program), each directory listed
 // is kept, the files the program makes in it (RememberSpelling) added, and a

@@ -132,5 +132,47 @@ TEST_F(DosNamesTest, AFlowListsADirectoryOnceAndSeesOtherPrograms) {
   file_system_state.Host = nullptr;
 }
 
+// The other spellings of each component, beside the one the name takes: a
+// directory on the way counts only other directories, a missing last
+// component none.
+TEST_F(DosNamesTest, OtherSpellingsNameEachComponentsOthersAndTheOneTaken) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.path() / "lord");
+  fs::create_directories(dir.path() / "LORD" / "sub");
+  WriteFile(dir.path() / "Lord", "a file, not a directory");
+  WriteFile(dir.path() / "LORD" / "3RDPARTY.DAT", "a");
+  WriteFile(dir.path() / "LORD" / "3rdparty.dat", "b");
+  const std::string p = dir.prefix();
+  struct Choice {
+    std::string used;
+    std::string other;
+    bool directory;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Choice> choices;
+  };
+  const Case cases[] = {
+      // "lord" exists as spelled on the way; no list in it.
+      {p + "lord\\3rdparty.dat", {{p + "lord", p + "LORD", true}}},
+      {"C:" + p + "LORD\\3rdparty.dat",
+       {{p + "LORD", p + "lord", true}, {p + "LORD/3RDPARTY.DAT", p + "LORD/3rdparty.dat", false}}},
+      // Not as spelled: the first in byte order; the file Lord is no
+      // directory, and "." is no name of its own.
+      {p + "lORD\\.\\SUB\\", {{p + "LORD", p + "lord", true}}},
+      {p + "nowhere\\3RDPARTY.DAT", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<SpellingChoice> choices = OtherSpellings(c.name);
+    ASSERT_EQ(choices.size(), c.choices.size());
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      EXPECT_EQ(choices[i].used, c.choices[i].used);
+      EXPECT_EQ(choices[i].others, std::vector<std::string>{c.choices[i].other});
+      EXPECT_EQ(choices[i].directory, c.choices[i].directory);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vedadudu
