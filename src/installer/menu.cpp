@@ -40,12 +40,33 @@ void EraseMark() {
 // Bad drive settings, and an entry the host could not run, are shown once,
 // before the menu, and wait for a key so the operator reads them; the
 // program goes on. The messages name Linux paths, which may hold a
-// backquote: they are drawn as they are, not as colour codes.
+// backquote: they are drawn as they are, not as colour codes, and whole,
+// however long, a <MORE> after each screenful.
 void ReportDriveSettings(const std::vector<std::string>& messages) {
   if (messages.empty()) return;
+  // Rows of text above a <MORE>, so that none scrolls away unread.
+  constexpr int kRowsAPage = kScreenRows - 2;
+  int rows = 0;
+  const auto next_row = [&rows] {
+    if (rows == kRowsAPage) {
+      PauseMore();
+      ConWriteLn();
+      rows = 0;
+    }
+    ++rows;
+  };
   for (const std::string& message : messages) {
-    WriteCodes("`@");
-    ConWrite(Text(message).view());
+    std::string_view rest = message;
+    do {
+      next_row();
+      const std::string_view row = rest.substr(0, kScreenColumns);
+      rest.remove_prefix(row.size());
+      WriteCodes("`@");
+      ConWrite(row);
+    } while (!rest.empty());
+    if (!message.empty() && message.size() % kScreenColumns == 0) {
+      next_row();  // the row it wrapped to, which the line end leaves empty
+    }
     ConWriteLn();
   }
   PauseMore();
