@@ -130,6 +130,7 @@ Outcome Run(const CommandLine& command, const Answers& answers, int err_fd) {
     WriteFully(err_fd, StandardErrorLine(message));
   }
   SaveScreen();
+  installer.ProgramHostDir = ProgramHostDir();
   installer.ProgramDir = FindProgramDir();
   host_dir_state.DirGiven = command.lord_dir_given;
   host_dir_state.GivenDir = command.lord_dir;

@@ -75,12 +75,10 @@ void ReportDriveSettings(const std::vector<std::string>& messages) {
   ConSetBack(0);
 }
 
-// The directory of the running program on the host, ending in '/'.
-std::string ProgramHostDir() {
-  // The directory part of the program's path, whatever the executable is
-  // called: cutting a fixed length would cut into the directory once the file
-  // is not named VEDADUDU.EXE.
-  const std::string path = RunningProgramPath();
+// The directory part of a path, ending in '/', whatever the executable is
+// called: cutting a fixed length would cut into the directory once the file
+// is not named VEDADUDU.EXE.
+std::string DirectoryOf(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\");
   std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
@@ -91,10 +89,20 @@ std::string ProgramHostDir() {
 
 void BlankLine() { WriteCodesLn(""); }
 
+std::string ProgramHostDir() {
+  const std::string started = StartedProgramPath();
+  if (!started.empty()) {
+    std::string dir = DirectoryOf(started);
+    std::string_view below;
+    if (DriveReaching(dir, below) != 0) return dir;
+  }
+  return DirectoryOf(RunningProgramPath());
+}
+
 std::vector<std::string> StartUpWarnings() {
   const char* home = std::getenv("HOME");
   std::vector<std::string> messages =
-      LoadDriveMap(environ, ProgramHostDir(), home != nullptr ? home : "");
+      LoadDriveMap(environ, DirectoryOf(RunningProgramPath()), home != nullptr ? home : "");
   for (std::string& line : CheckEntryDirectory(ProgramHostDir(), "HOOPALAY.EXE", "*")) {
     messages.push_back(std::move(line));
   }
@@ -106,6 +114,7 @@ void RunProgram() {
   ReportDriveSettings(StartUpWarnings());
   WriteCodesLn("loading..");
   SaveScreen();
+  installer.ProgramHostDir = ProgramHostDir();
   installer.ProgramDir = FindProgramDir();
   for (;;) MenuPass();
 }
