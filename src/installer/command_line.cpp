@@ -24,6 +24,7 @@ enum Option : int {
   kNoAnnounce,
   kDeleteFiles,
   kDryRun,
+  kForce,
 };
 
 constexpr option kLongOptions[] = {
@@ -34,6 +35,7 @@ constexpr option kLongOptions[] = {
     {"no-announce", no_argument, nullptr, kNoAnnounce},
     {"delete-files", no_argument, nullptr, kDeleteFiles},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"force", no_argument, nullptr, kForce},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -132,6 +134,9 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
       case kDryRun:
         line.dry_run = true;
         break;
+      case kForce:
+        line.force = true;
+        break;
       case ':':
         return UsageError(std::string(argv[optind - 1]) + " needs an argument");
       default: {
@@ -157,7 +162,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
   }
   if (operands.empty()) {
     const bool any_option = line.lord_dir_given || announce_given || no_announce_given ||
-                            line.delete_files || line.dry_run;
+                            line.delete_files || line.dry_run || line.force;
     if (any_option) return UsageError("the options need a command: install, uninstall or status");
     return line;  // the menu
   }
@@ -180,6 +185,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
     return UsageError("--announce and --no-announce contradict each other");
   }
   if (line.delete_files && !uninstall) return UsageError("--delete-files belongs to uninstall");
+  if (line.force && !install) return UsageError("--force belongs to install");
   if (line.dry_run && !install && !uninstall) {
     return UsageError("--dry-run belongs to install and uninstall");
   }
@@ -194,6 +200,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
 std::string UsageText() {
   return "usage: vedadudu\n"
          "       vedadudu install [--lord-dir DIR] [--announce | --no-announce] [--dry-run]\n"
+         "                        [--force]\n"
          "       vedadudu uninstall [--lord-dir DIR] [--delete-files] [--dry-run]\n"
          "       vedadudu status [--lord-dir DIR]\n"
          "       vedadudu --help | --version\n";
@@ -227,6 +234,8 @@ std::string HelpText() {
       "                   (uninstall)\n"
       "  --dry-run        change nothing: print a unified diff of each file that would\n"
       "                   change, then what the command would show (install, uninstall)\n"
+      "  --force          write the entry even where LORD in its DOS emulator could\n"
+      "                   not run it (install)\n"
       "  -h, --help       print this help and exit\n"
       "  -V, --version    print the version and exit\n"
       "\n"
@@ -245,6 +254,11 @@ std::string HelpText() {
        "       which would break the entry apart; nothing was written"},
       {std::to_string(kExitBusy),
        "install, uninstall: another copy is working on DIR; nothing was changed"},
+      {std::to_string(kExitCannotRun),
+       "install: LORD in its DOS emulator could not run the entry (the program's\n"
+       "       directory is on no drive of the emulator, HOOPALAY.EXE is not in it,\n"
+       "       or a name on its DOS path is not one DOS takes); nothing was written\n"
+       "       (--force writes it all the same)"},
       {std::to_string(kExitUsage), "a usage error; nothing was touched"},
       {"N",
        "an I/O error stopped it: the DOS error number (2 file not found,\n"

@@ -20,6 +20,7 @@ inline constexpr int kExitNoLordExe = 42;
 inline constexpr int kExitNoList = 43;
 inline constexpr int kExitRefused = 44;
 inline constexpr int kExitBusy = 45;
+inline constexpr int kExitCannotRun = 46;
 
 // The longest LORD directory a command takes: every host file name (at most
 // the 12 characters of "3RDPARTY.DAT") must still fit behind it in a text.
@@ -32,7 +33,8 @@ struct CommandLine {
   bool announce = true;  // --announce (the default) or --no-announce
   bool delete_files = false;
   bool dry_run = false;
-  std::string error;  // kUsageError: what is wrong, one line
+  bool force = false;  // --force: write an entry LORD in its DOS emulator could not run
+  std::string error;   // kUsageError: what is wrong, one line
 };
 
 // Reads the arguments with getopt_long; prints nothing and never exits.

@@ -5,6 +5,7 @@
 
 #include "files/file_probes.h"
 #include "installer/addon_list.h"
+#include "installer/entry_check.h"
 #include "installer/host_dir.h"
 #include "installer/install.h"
 #include "installer/installer_state.h"
@@ -74,9 +75,13 @@ class Answers {
   std::string asked_dir_;
 };
 
-Outcome Install(const Answers& answers) {
+Outcome Install(const CommandLine& command, const Answers& answers) {
   // A completed install ends the program as the menu's does.
-  switch (RunInstall()) {
+  switch (RunInstall(command.force ? UnrunnableEntry::kWarnAndWrite : UnrunnableEntry::kRefuse)) {
+    case InstallEnd::kCannotRun:
+      return {kExitCannotRun, "install refused: LORD in its DOS emulator could not run the entry " +
+                                  installer.ProgramDir.str() + std::string(kEntryProgram) +
+                                  "; nothing was written (--force writes it all the same)"};
     case InstallEnd::kRefused:
       return {kExitRefused, ""};  // the flow has noted why
     case InstallEnd::kBusy:
@@ -105,21 +110,22 @@ Outcome Uninstall(const Answers& answers) {
   return {};
 }
 
-// The install's own scan, on its own: lists the entries up to the add-on's.
+// The install's own scan, on its own: lists the entries up to the add-on's,
+// then what would keep LORD in its DOS emulator from running the entry.
 Outcome Status() {
   const KeptListings listings;  // each directory is listed once for the flow
   LoadLordDir();
+  const std::vector<EntryProblem> problems = CheckEntry();
   if (!FileExists(FileIn(installer.LordDir, "3rdparty.dat"))) {
+    ListEntryProblems(problems);
     return {kExitNoList, "no 3RDPARTY.DAT in " + installer.LordDir.str()};
   }
   const bool listed = ScanForEntry();
   BlankLine();
-  if (listed) {
-    WriteCodesLn("  `%Zorbo Plum's Hoopalay is listed.");
-    return {};
-  }
-  WriteCodesLn("  `0Zorbo Plum's Hoopalay is not listed.");
-  return {kExitNotInstalled, ""};
+  WriteCodesLn(listed ? "  `%Zorbo Plum's Hoopalay is listed."
+                      : "  `0Zorbo Plum's Hoopalay is not listed.");
+  ListEntryProblems(problems);
+  return {listed ? 0 : kExitNotInstalled, ""};
 }
 
 Outcome Run(const CommandLine& command, const Answers& answers, int err_fd) {
@@ -136,7 +142,7 @@ Outcome Run(const CommandLine& command, const Answers& answers, int err_fd) {
   host_dir_state.GivenDir = command.lord_dir;
   switch (command.kind) {
     case CommandKind::kInstall:
-      return Install(answers);
+      return Install(command, answers);
     case CommandKind::kUninstall:
       return Uninstall(answers);
     case CommandKind::kStatus:

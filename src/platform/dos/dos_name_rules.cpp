@@ -91,6 +91,10 @@ std::string ClashLine(const std::vector<std::string>& same, std::string_view the
 
 }  // namespace
 
+std::string DescribeDosNameFault(DosNameFault fault, std::string_view name) {
+  return Describe(fault, name);
+}
+
 DosNameFault CheckDosName(std::string_view name) {
   const std::size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);

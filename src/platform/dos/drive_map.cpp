@@ -127,6 +127,7 @@ void MountDosboxDrives(const std::string& path, const std::string& shown, bool r
                          "taken from it.");
       return;
     case ConfRead::kRead:
+      drive_map_state.DosboxConf = path;
       break;
   }
   OtherHomes others;

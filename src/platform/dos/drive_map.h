@@ -36,7 +36,8 @@ struct DriveMapState {
   // '/' ("" for the root itself); unmapped drives are not `Mapped`.
   std::array<std::string, 26> Roots{};
   std::array<bool, 26> Mapped{};
-  bool Active = false;  // at least one drive is mapped
+  bool Active = false;     // at least one drive is mapped
+  std::string DosboxConf;  // the dosbox configuration whose mount lines were read, if any
 };
 extern DriveMapState drive_map_state;
 
