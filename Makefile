@@ -57,7 +57,7 @@ run: build
 	cp -R demo/lord $(DEMO_LORD)
 	printf '%s/\r\n' "$(abspath $(DEMO_LORD))" > $(DEMO_ADDON)/VEDADUDU.CFG
 	cp $(PROGRAM) $(DEMO_ADDON)/vedadudu
-	cd $(DEMO_ADDON) && ./vedadudu
+	cd $(DEMO_ADDON) && VEDADUDU_DRIVE_C=$(abspath $(DEMO)) ./vedadudu
 
 test:
 	@scripts/ensure-deps test

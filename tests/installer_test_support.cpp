@@ -16,6 +16,7 @@ void InstallerTest::SetUp() {
 }
 
 void InstallerTest::TearDown() {
+  drive_d_.reset();
   std::filesystem::current_path(old_cwd_);
   ProgramTest::TearDown();
 }
@@ -23,6 +24,12 @@ void InstallerTest::TearDown() {
 void InstallerTest::MakeLord(std::string_view list_bytes, bool with_list) {
   WriteFile(Lord("LORD.EXE"), "MZ");
   if (with_list) WriteFile(Lord("3RDPARTY.DAT"), list_bytes);
+}
+
+void InstallerTest::MakeRunnable() {
+  drive_d_.emplace(std::vector<std::pair<std::string, std::string>>{
+      {"VEDADUDU_DRIVE_D", tree_.path().string()}});
+  WriteFile(Addon("HOOPALAY.EXE"), "MZ");
 }
 
 std::string InstallerTest::ScreenText() {

@@ -26,6 +26,7 @@ enum Option : int {
   kDeleteFiles,
   kDryRun,
   kProgramDir,
+  kForce,
 };
 
 constexpr option kLongOptions[] = {
@@ -37,6 +38,7 @@ constexpr option kLongOptions[] = {
     {"delete-files", no_argument, nullptr, kDeleteFiles},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"program-dir", required_argument, nullptr, kProgramDir},
+    {"force", no_argument, nullptr, kForce},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -165,6 +167,9 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
           return UsageError(std::move(error));
         }
         break;
+      case kForce:
+        line.force = true;
+        break;
       case ':':
         return UsageError(std::string(argv[optind - 1]) + " needs an argument");
       default: {
@@ -190,7 +195,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
   }
   if (operands.empty()) {
     const bool any_option = line.lord_dir_given || announce_given || no_announce_given ||
-                            line.delete_files || line.dry_run;
+                            line.delete_files || line.dry_run || line.force;
     if (any_option) return UsageError("the options need a command: install, uninstall or status");
     return line;  // the menu
   }
@@ -213,6 +218,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
     return UsageError("--announce and --no-announce contradict each other");
   }
   if (line.delete_files && !uninstall) return UsageError("--delete-files belongs to uninstall");
+  if (line.force && !install) return UsageError("--force belongs to install");
   if (line.dry_run && !install && !uninstall) {
     return UsageError("--dry-run belongs to install and uninstall");
   }
@@ -227,6 +233,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
 std::string UsageText() {
   return "usage: vedadudu [--program-dir DIR]\n"
          "       vedadudu install [--lord-dir DIR] [--announce | --no-announce] [--dry-run]\n"
+         "                        [--force]\n"
          "       vedadudu uninstall [--lord-dir DIR] [--delete-files] [--dry-run]\n"
          "       vedadudu status [--lord-dir DIR]\n"
          "       vedadudu --help | --version\n"
@@ -266,6 +273,8 @@ std::string HelpText() {
       "                   VEDADUDU.CFG is kept (default: the program's own), so that\n"
       "                   one installed copy serves an add-on directory elsewhere;\n"
       "                   a relative one is taken from the current directory\n"
+      "  --force          write the entry even where LORD in its DOS emulator could\n"
+      "                   not run it (install)\n"
       "  -h, --help       print this help and exit\n"
       "  -V, --version    print the version and exit\n"
       "\n"
@@ -295,6 +304,11 @@ std::string HelpText() {
        "       as they were"},
       {std::to_string(kExitBusy),
        "install, uninstall: another copy is working on DIR; nothing was changed"},
+      {std::to_string(kExitCannotRun),
+       "install: LORD in its DOS emulator could not run the entry (the program's\n"
+       "       directory is on no drive of the emulator, HOOPALAY.EXE is not in it,\n"
+       "       or a name on its DOS path is not one DOS takes); nothing was written\n"
+       "       (--force writes it all the same)"},
       {std::to_string(kExitOutOfStep),
        "install, status: the last entry of 3RDPARTY.DAT has no menu text line, so\n"
        "       LORD would read the add-on's entry out of step; nothing was written"},

@@ -20,6 +20,7 @@ inline constexpr int kExitNoLordExe = 42;
 inline constexpr int kExitNoList = 43;
 inline constexpr int kExitRefused = 44;
 inline constexpr int kExitBusy = 45;
+inline constexpr int kExitCannotRun = 46;
 inline constexpr int kExitOutOfStep = 47;
 
 // The longest LORD directory a command takes: every host file name (at most
@@ -36,7 +37,8 @@ struct CommandLine {
   // --program-dir: the add-on's directory in place of the program's own,
   // absolute and ending in '/'; empty when not given.
   std::string program_dir;
-  std::string error;  // kUsageError: what is wrong, one line
+  bool force = false;  // --force: write an entry LORD in its DOS emulator could not run
+  std::string error;   // kUsageError: what is wrong, one line
 };
 
 // Reads the arguments with getopt_long; prints nothing and never exits.

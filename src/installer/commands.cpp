@@ -5,6 +5,7 @@
 
 #include "files/file_probes.h"
 #include "installer/addon_list.h"
+#include "installer/entry_check.h"
 #include "installer/host_dir.h"
 #include "installer/install.h"
 #include "installer/installer_state.h"
@@ -74,9 +75,13 @@ class Answers {
   std::string asked_dir_;
 };
 
-Outcome Install(const Answers& answers) {
+Outcome Install(const CommandLine& command, const Answers& answers) {
   // A completed install ends the program as the menu's does.
-  switch (RunInstall()) {
+  switch (RunInstall(command.force ? UnrunnableEntry::kWarnAndWrite : UnrunnableEntry::kRefuse)) {
+    case InstallEnd::kCannotRun:
+      return {kExitCannotRun, "install refused: LORD in its DOS emulator could not run the entry " +
+                                  installer.ProgramDir.str() + std::string(kEntryProgram) +
+                                  "; nothing was written (--force writes it all the same)"};
     case InstallEnd::kRefused:
       return {kExitRefused, ""};  // the flow has noted why
     case InstallEnd::kBusy:
@@ -107,11 +112,14 @@ Outcome Uninstall(const Answers& answers) {
   return {};
 }
 
-// The install's own scan, on its own: lists the entries up to the add-on's.
+// The install's own scan, on its own: lists the entries up to the add-on's,
+// then what would keep LORD in its DOS emulator from running the entry.
 Outcome Status() {
   const KeptListings listings;  // each directory is listed once for the flow
   LoadLordDir();
+  const std::vector<EntryProblem> problems = CheckEntry();
   if (!FileExists(FileIn(installer.LordDir, "3rdparty.dat"))) {
+    ListEntryProblems(problems);
     return {kExitNoList, "no 3RDPARTY.DAT in " + installer.LordDir.str()};
   }
   TellOtherSpellings();
@@ -119,9 +127,11 @@ Outcome Status() {
   BlankLine();
   if (scan == ListScan::kListed) {
     WriteCodesLn("  `%Zorbo Plum's Hoopalay is listed.");
+    ListEntryProblems(problems);
     return {};
   }
   WriteCodesLn("  `0Zorbo Plum's Hoopalay is not listed.");
+  ListEntryProblems(problems);
   if (scan == ListScan::kOutOfStep) {
     // What the install would refuse: the list wants mending first.
     WriteCodesLn("  `4The list is out of step: its last entry has no menu text line.");
@@ -138,12 +148,13 @@ Outcome Run(const CommandLine& command, const Answers& answers, int err_fd) {
     WriteFully(err_fd, StandardErrorLine(message));
   }
   SaveScreen();
+  installer.ProgramHostDir = ProgramHostDir();
   installer.ProgramDir = FindProgramDir();
   host_dir_state.DirGiven = command.lord_dir_given;
   host_dir_state.GivenDir = Text(command.lord_dir);  // of a length CheckLordDir let pass
   switch (command.kind) {
     case CommandKind::kInstall:
-      return Install(answers);
+      return Install(command, answers);
     case CommandKind::kUninstall:
       return Uninstall(answers);
     case CommandKind::kStatus:

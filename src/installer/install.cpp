@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_probes.h"
 #include "installer/addon_list.h"
 #include "installer/announce.h"
+#include "installer/entry_check.h"
 #include "installer/host_dir.h"
 #include "installer/installer_state.h"
 #include "installer/menu.h"
@@ -98,11 +100,20 @@ InstallEnd RefuseOutOfStepList() {
 
 }  // namespace
 
-InstallEnd RunInstall() {
+InstallEnd RunInstall(UnrunnableEntry unrunnable) {
   const KeptListings listings;  // each directory is listed once for the flow
   ConGoto(1, 10);
   if (RefuseControlsInProgramDir()) return InstallEnd::kRefused;
   if (RefuseTooLongForTheEntry()) return InstallEnd::kRefused;
+  if (unrunnable == UnrunnableEntry::kRefuse) {
+    // Before VEDADUDU.CFG is written: nothing at all is.
+    const std::vector<EntryProblem> problems = CheckEntry();
+    if (!problems.empty()) {
+      NoteEntryProblems(problems);
+      RefuseEntry(problems);
+      return InstallEnd::kCannotRun;
+    }
+  }
   // Held to the flow's end, however it ends.
   dos::DirectoryLock lord_dir_lock;
   if (!LocateHostDir(lord_dir_lock)) return InstallEnd::kBusy;
@@ -143,6 +154,12 @@ InstallEnd RunInstall() {
                "  is truly there.  It should come with your lord archive.");
     return InstallEnd::kNoList;
   }
+  // Told before the entry goes in, so the sysop knows what to put right.
+  const std::vector<EntryProblem> problems = CheckEntry();
+  if (!problems.empty()) {
+    BlankLine();
+    WarnOfEntry(problems);
+  }
   BlankLine();
   const ListScan appended = AppendEntry();
   if (appended == ListScan::kOutOfStep) {
@@ -166,10 +183,20 @@ InstallEnd RunInstall() {
   WriteCodesLn(Text(std::string(1, ascii::UpCase(installer.ChoiceKey))));
   if (ascii::UpCase(installer.ChoiceKey) == 'Y') AnnounceAddon();
   BlankLine();
-  WriteCodesLn("  `%Successfully installed Zorbo Plum's Hoopalay. `2(Yes, it's that easy!)");
-  BlankLine();
-  WriteCodesLn("  `0To try it out locally, play LORD, probably like this:");
-  WriteCodesLn("  `%START.BAT 1 /L  `0<- From the `4LORD `0directory of course!");
+  if (problems.empty()) {
+    WriteCodesLn("  `%Successfully installed Zorbo Plum's Hoopalay. `2(Yes, it's that easy!)");
+    BlankLine();
+    WriteCodesLn("  `0To try it out locally, play LORD, probably like this:");
+    WriteCodesLn("  `%START.BAT 1 /L  `0<- From the `4LORD `0directory of course!");
+  } else {
+    // Noted first: the program may end at the pause.
+    NoteEntryProblems(problems);
+    AddEndNote("the entry " + EscapeControls(addon_list.EntryCommand.view()) +
+               " was written, but LORD in its DOS emulator will not be able to run it");
+    WriteCodesLn("  `%Zorbo Plum's Hoopalay is in 3RDPARTY.DAT, `4but LORD in its DOS emulator");
+    WriteCodesLn("  `4will not be able to run it.  `0Put right what the warning named, then");
+    WriteCodesLn("  `0uninstall and install again.");
+  }
   BlankLine();
   PauseMore();
   ShutDown();

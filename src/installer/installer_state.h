@@ -14,7 +14,9 @@ namespace vedadudu {
 enum class Question { kNone, kMenuChoice, kDirectory, kMore, kAnnounce, kDeleteFiles };
 
 struct InstallerState {
-  Text ProgramDir;              // set once at start-up; ends with a separator
+  Text ProgramDir;  // set once at start-up; ends with a separator
+  // The host directory ProgramDir was made from, ending in '/'; set with it.
+  std::string ProgramHostDir;
   Text LordDir = "C:\\LORD\\";  // a plain prefix of every host file name
   char ChoiceKey = 0;
   Question Asking = Question::kNone;

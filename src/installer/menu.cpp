@@ -40,12 +40,33 @@ void EraseMark() {
 // Bad drive settings, and an entry the host could not run, are shown once,
 // before the menu, and wait for a key so the operator reads them; the
 // program goes on. The messages name Linux paths, which may hold a
-// backquote: they are drawn as they are, not as colour codes.
+// backquote: they are drawn as they are, not as colour codes, and whole,
+// however long, a <MORE> after each screenful.
 void ReportDriveSettings(const std::vector<std::string>& messages) {
   if (messages.empty()) return;
+  // Rows of text above a <MORE>, so that none scrolls away unread.
+  constexpr int kRowsAPage = kScreenRows - 2;
+  int rows = 0;
+  const auto next_row = [&rows] {
+    if (rows == kRowsAPage) {
+      PauseMore();
+      ConWriteLn();
+      rows = 0;
+    }
+    ++rows;
+  };
   for (const std::string& message : messages) {
-    WriteCodes("`@");
-    ConWrite(Text(message).view());
+    std::string_view rest = message;
+    do {
+      next_row();
+      const std::string_view row = rest.substr(0, kScreenColumns);
+      rest.remove_prefix(row.size());
+      WriteCodes("`@");
+      ConWrite(row);
+    } while (!rest.empty());
+    if (!message.empty() && message.size() % kScreenColumns == 0) {
+      next_row();  // the row it wrapped to, which the line end leaves empty
+    }
     ConWriteLn();
   }
   PauseMore();
@@ -54,15 +75,10 @@ void ReportDriveSettings(const std::vector<std::string>& messages) {
   ConSetBack(0);
 }
 
-// The directory of the running program on the host, or the one given in its
-// place, ending in '/'.
-std::string ProgramHostDir() {
-  // One installed copy may serve an add-on directory elsewhere.
-  if (!program_path_state.GivenDir.empty()) return program_path_state.GivenDir;
-  // The directory part of the program's path, whatever the executable is
-  // called: cutting a fixed length would cut into the directory once the file
-  // is not named VEDADUDU.EXE.
-  const std::string path = RunningProgramPath();
+// The directory part of a path, ending in '/', whatever the executable is
+// called: cutting a fixed length would cut into the directory once the file
+// is not named VEDADUDU.EXE.
+std::string DirectoryOf(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\");
   std::string dir = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
   if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += '/';
@@ -73,10 +89,25 @@ std::string ProgramHostDir() {
 
 void BlankLine() { WriteCodesLn(""); }
 
+std::string ProgramHostDir() {
+  // One installed copy may serve an add-on directory elsewhere.
+  if (!program_path_state.GivenDir.empty()) return program_path_state.GivenDir;
+  const std::string started = StartedProgramPath();
+  if (!started.empty()) {
+    std::string dir = DirectoryOf(started);
+    std::string_view below;
+    if (DriveReaching(dir, below) != 0) return dir;
+  }
+  return DirectoryOf(RunningProgramPath());
+}
+
 std::vector<std::string> StartUpWarnings() {
   const char* home = std::getenv("HOME");
   std::vector<std::string> messages =
-      LoadDriveMap(environ, ProgramHostDir(), home != nullptr ? home : "");
+      LoadDriveMap(environ,
+                   program_path_state.GivenDir.empty() ? DirectoryOf(RunningProgramPath())
+                                                       : program_path_state.GivenDir,
+                   home != nullptr ? home : "");
   for (std::string& line : CheckEntryDirectory(ProgramHostDir(), "HOOPALAY.EXE", "*")) {
     messages.push_back(std::move(line));
   }
@@ -88,6 +119,7 @@ void RunProgram() {
   ReportDriveSettings(StartUpWarnings());
   WriteCodesLn("loading..");
   SaveScreen();
+  installer.ProgramHostDir = ProgramHostDir();
   installer.ProgramDir = FindProgramDir();
   for (;;) MenuPass();
 }

@@ -29,6 +29,12 @@ void DrawMenu();
 // message for each bad setting, and the lines of a warning about the entry.
 std::vector<std::string> StartUpWarnings();
 
+// The running program's directory on the host, ending in '/': as the
+// operator reached it (StartedProgramPath) when that lies on a mapped drive,
+// so that a symbolic link on the way, which the emulator follows too, stays
+// in the DOS form; otherwise as the kernel resolves it.
+std::string ProgramHostDir();
+
 // The directory of the running program in the form the host game runs it:
 // its DOS form under a mapped drive (C:\HOOPALAY\), otherwise the host
 // directory.

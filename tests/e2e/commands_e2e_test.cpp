@@ -361,7 +361,7 @@ TEST_F(Commands, ALongOrRelativeLordDirectoryIsUsedWhole) {
   Done({"install", "--no-announce", "--lord-dir", "../lord/" + name});
   EXPECT_EQ(ReadBytes(deep / "3RDPARTY.DAT"), kHostList + fixture_.Entry());
   EXPECT_EQ(ReadBytes(fixture_.Addon("VEDADUDU.CFG")),
-            FlowFixture::Upper(fixture_.ProgramDir() + "../lord/" + name) + "\r\n");
+            FlowFixture::Upper(fixture_.HostProgramDir() + "../lord/" + name) + "\r\n");
 }
 
 // A VEDADUDU.CFG line naming as its directory a file whose path has 255
@@ -404,8 +404,9 @@ TEST_F(Commands, AConfigurationLineTooLongForLordsFileNamesIsNotUsed) {
 }
 
 // With a blank in the program's directory the entry's first word ends before
-// the program's name: status and uninstall still find the install's entry,
-// and the list comes back byte for byte, with or without a mapped drive.
+// the program's name: status and uninstall still find the install's entry
+// (which LORD could not run: it is forced in), and the list comes back byte
+// for byte, with or without a mapped drive.
 TEST_F(Commands, WithABlankInTheProgramsDirectoryTheEntryIsFoundAndRemoved) {
   const fs::path root = fixture_.addon().parent_path();
   const fs::path program = root / "door games" / "hoopalay";
@@ -421,7 +422,7 @@ TEST_F(Commands, WithABlankInTheProgramsDirectoryTheEntryIsFoundAndRemoved) {
       {"under drive C:", true, "C:\\DOOR GAMES\\HOOPALAY\\"},
   };
   for (const Case& c : cases) {
-    LaunchOptions options = fixture_.Options();
+    LaunchOptions options = fixture_.UnmappedOptions();
     options.program = program / "vedadudu";
     options.working_dir = program;
     if (c.drive_map) options.env.emplace_back("VEDADUDU_DRIVE_C", root.string());
@@ -432,7 +433,7 @@ TEST_F(Commands, WithABlankInTheProgramsDirectoryTheEntryIsFoundAndRemoved) {
       options.args.push_back(lord_dir);
       return RunHeadless(options, "");
     };
-    EXPECT_EQ(run({"install", "--no-announce"}).status.exit_code, kDone) << c.name;
+    EXPECT_EQ(run({"install", "--no-announce", "--force"}).status.exit_code, kDone) << c.name;
     ASSERT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")),
               kHostList + Dos({c.entry_dir + "HOOPALAY.EXE *", kEntryMenuText}))
         << c.name;
@@ -525,7 +526,8 @@ INSTANTIATE_TEST_SUITE_P(
     Commands, CommandsUsage,
     ::testing::Values(
         UsageCase{"UnknownCommand", {"setup"}, "unknown command 'setup'"},
-        UsageCase{"UnknownOption", {"install", "--force"}, "unknown option '--force'"},
+        UsageCase{"UnknownOption", {"install", "--now"}, "unknown option '--now'"},
+        UsageCase{"ForceWithoutInstall", {"status", "--force"}, "--force belongs to install"},
         UsageCase{"UnknownShortOption", {"-x"}, "unknown option '-x'"},
         UsageCase{"StrayArgument", {"install", "now"}, "unexpected argument 'now'"},
         UsageCase{"OptionWithoutCommand", {"--dry-run"}, "need a command"},

@@ -27,6 +27,7 @@ class DriveMapOnTerminal : public ::testing::Test {
     WriteBytes(drive_c_ / "lord" / "LORD.EXE", "MZ");
     WriteBytes(drive_c_ / "lord" / "3RDPARTY.DAT", kHostList);
     fs::copy_file(ProgramUnderTest(), addon_ / "vedadudu");
+    WriteBytes(addon_ / "HOOPALAY.EXE", "MZ");
   }
   LaunchOptions Options(std::vector<std::pair<std::string, std::string>> env) const {
     LaunchOptions options;

@@ -72,8 +72,11 @@ class FlowFixture {
   [[nodiscard]] fs::path Addon(std::string_view name) const { return addon_ / name; }
   [[nodiscard]] fs::path Lord(std::string_view name) const { return lord_ / name; }
 
-  // The program's directory as the menu shows it and the entry names it.
-  [[nodiscard]] std::string ProgramDir() const { return addon_.string() + "/"; }
+  // The program's directory as the menu shows it and the entry names it:
+  // drive D: is the scratch directory (Options).
+  [[nodiscard]] static std::string ProgramDir() { return "D:\\HOOPALAY\\"; }
+  // The same on the host, with a final "/".
+  [[nodiscard]] std::string HostProgramDir() const { return addon_.string() + "/"; }
   // The LORD directory as the operator types it: lower case, final "/".
   [[nodiscard]] std::string TypedLordDir() const { return Lower(lord_.string() + "/"); }
   // The same as the program keeps it: upper-cased.
@@ -99,17 +102,30 @@ class FlowFixture {
   // The directory is remembered, as a finished install leaves it.
   void RememberLordDir() const { WriteBytes(Addon("VEDADUDU.CFG"), UpperLordDir() + "\r\n"); }
 
-  // The program copy, started from the add-on directory. No drive is mapped:
-  // the operator's own VEDADUDU_DRIVE_ settings are removed, and HOME points
-  // where no dosemu2 drive C: can be.
+  // The program copy, started from the add-on directory, with the drive of
+  // a sysop's DOS emulator: D: is the scratch directory, so the entry is
+  // D:\HOOPALAY\HOOPALAY.EXE *, which LORD can run. The operator's own
+  // VEDADUDU_DRIVE_ settings are removed, and HOME points where no dosemu2
+  // drive C: and no dosbox configuration can be.
   [[nodiscard]] LaunchOptions Options() const {
     LaunchOptions options;
     options.program = addon_ / "vedadudu";
     options.working_dir = addon_;
-    options.env = {{"HOME", scratch_.path().string()}};
+    options.env = {{"HOME", scratch_.path().string()},
+                   {"VEDADUDU_DRIVE_D", scratch_.path().string()}};
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      options.unset_env.push_back(std::string("VEDADUDU_DRIVE_") + letter);
+      if (letter != 'D') options.unset_env.push_back(std::string("VEDADUDU_DRIVE_") + letter);
     }
+    options.unset_env.emplace_back("VEDADUDU_DOSBOX_CONF");
+    return options;
+  }
+
+  // As Options, with no drive mapped: the program's directory, and the
+  // entry, are Linux paths.
+  [[nodiscard]] LaunchOptions UnmappedOptions() const {
+    LaunchOptions options = Options();
+    options.env.pop_back();
+    options.unset_env.emplace_back("VEDADUDU_DRIVE_D");
     return options;
   }
 

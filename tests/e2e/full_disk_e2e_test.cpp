@@ -56,6 +56,7 @@ class FullDisk : public ::testing::Test {
     }
     mounted_ = true;
     fs::copy_file(ProgramUnderTest(), addon_ / "vedadudu");
+    WriteBytes(addon_ / "HOOPALAY.EXE", "MZ");
     // The program's own directory is not on the small file system: the
     // configuration is written there as usual.
     WriteBytes(addon_ / "VEDADUDU.CFG", lord_.string() + "/\r\n");
@@ -84,6 +85,8 @@ class FullDisk : public ::testing::Test {
     LaunchOptions options;
     options.program = addon_ / "vedadudu";
     options.working_dir = addon_;
+    // The emulator's drive D: holds the add-on, so the entry is one LORD runs.
+    options.env = {{"VEDADUDU_DRIVE_D", scratch_.path().string()}};
     return RunHeadless(options, keys);
   }
 
@@ -122,7 +125,7 @@ TEST_F(FullDisk, AnInstallWhoseNewsDoesNotFitEndsWith101AndTheNewsAsItWas) {
   EXPECT_NE(result.out.find(message), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("Runtime error 101 at"), std::string::npos) << result.out;
   EXPECT_EQ(ReadBytes(lord_ / "3RDPARTY.DAT"),
-            list + addon_.string() + "/HOOPALAY.EXE *\r\n" +
+            list + "D:\\HOOPALAY\\HOOPALAY.EXE *\r\n" +
                 "`%L`9ook `%F`9or `%Z`9orbo `%P`9lum's `%H`9oopalay\r\n");
   EXPECT_EQ(ReadBytes(lord_ / "LOGNOW.TXT"), news) << "the part of the news that fitted is cut off";
   EXPECT_EQ(ReadBytes(lord_ / "bar.txt"), bar);

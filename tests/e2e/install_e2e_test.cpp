@@ -282,7 +282,7 @@ TEST_F(InstallE2e, AProgramDirectoryWithALineEndIsRefusedAndSaysSoOnStandardErro
   fs::create_directories(odd);
   fs::copy_file(fixture_.Addon("vedadudu"), odd / "vedadudu");
   WriteBytes(odd / "VEDADUDU.CFG", fixture_.UpperLordDir() + "\r\n");
-  LaunchOptions options = fixture_.Options();
+  LaunchOptions options = fixture_.UnmappedOptions();
   options.program = odd / "vedadudu";
   options.working_dir = odd;
   // I, a key at the report's <MORE>, then Q at the menu.

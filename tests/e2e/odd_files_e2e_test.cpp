@@ -485,11 +485,13 @@ TEST(OddFilesE2eConfig, AFifoAsTheConfigurationIsRefused) {
   ASSERT_TRUE(result.status.exited) << Describe(result.status);
   EXPECT_EQ(result.status.exit_code, 5);
   const std::string config = files.ProgramDir() + "VEDADUDU.CFG";
+  const std::string host_config = files.HostProgramDir() + "VEDADUDU.CFG";
   const std::string place =
       std::string("rename ").append(files.ProgramDir()).append("VEDADUDU.HOL to ").append(config);
-  EXPECT_EQ(result.err, Refusal(config, kFifo) +
-                            files.Runtime(5, place, config + ": the new name exists (a FIFO)"));
-  EXPECT_TRUE(StatOf(config).fifo);
+  EXPECT_EQ(result.err,
+            Refusal(host_config, kFifo) +
+                files.Runtime(5, place, host_config + ": the new name exists (a FIFO)"));
+  EXPECT_TRUE(StatOf(host_config).fifo);
   EXPECT_EQ(ReadBytes(files.Addon("VEDADUDU.HOL")), files.UpperLordDir() + "\r\n");
   ListUntouched(files);
 }
@@ -537,6 +539,7 @@ TEST_F(LongDirsE2e, AProgramDirectoryOf250CharactersUnderADriveInstalls) {
   const fs::path program_dir = root / "HOOP";
   fs::create_directories(program_dir);
   ASSERT_EQ(program_dir.string().size(), 250U);
+  WriteBytes(program_dir / "HOOPALAY.EXE", "MZ");
   const fs::path lord = MakeLord(root / "LORD");
   LaunchOptions options = OptionsFor(program_dir);
   options.unset_env.erase(options.unset_env.begin() + 2);  // C

@@ -51,6 +51,8 @@ class OutOfMemory : public ::testing::Test {
       // The terminal's modes before and after, read by the shell.
       script = "stty -g > \"$1\"; " + script + "; s=$?; stty -g > \"$2\"; exit $s";
     }
+    // The emulator's drive D: holds the add-on, so the entry is one LORD runs.
+    options.env = {{"VEDADUDU_DRIVE_D", scratch_.path().string()}};
     options.args = {"-c", script, (addon_ / "vedadudu").string(),
                     (scratch_.path() / "modes.before").string(),
                     (scratch_.path() / "modes.after").string()};
@@ -121,7 +123,7 @@ TEST_F(OutOfMemory, HeadlessRunsEndWith203OrAsUsual) {
     if (ExpectAnAllowedEnd(r.status, 0, r.err, kib, started)) ++ran_out;
     const std::string list = ReadBytes(lord_ / "3RDPARTY.DAT");
     EXPECT_TRUE(list == list_ ||
-                list == list_ + Dos({addon_.string() + "/HOOPALAY.EXE *", kEntryMenuText}))
+                list == list_ + Dos({"D:\\HOOPALAY\\HOOPALAY.EXE *", kEntryMenuText}))
         << kib << " KiB: a list neither old nor new:\n"
         << list;
     WriteBytes(lord_ / "3RDPARTY.DAT", list_);
@@ -133,7 +135,7 @@ TEST_F(OutOfMemory, OnATerminalTheTerminalIsGivenBack) {
   const int enough = QuitNeedsKib();
   // A list with a comment line of 3 MiB, which the uninstall holds whole: it
   // runs out of memory with the terminal taken over, in the middle of a flow.
-  const std::string entry = Dos({addon_.string() + "/HOOPALAY.EXE *", std::string(kEntryMenuText)});
+  const std::string entry = Dos({"D:\\HOOPALAY\\HOOPALAY.EXE *", std::string(kEntryMenuText)});
   const std::string big_list = Dos({"; " + std::string(std::size_t{3} << 20, 'x')}) + entry;
   const std::string shell_line = "operator@bbs:~/hoopalay$ ./vedadudu";
   int ran_out = 0;

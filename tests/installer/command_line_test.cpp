@@ -29,6 +29,7 @@ struct GoodCase {
   bool announce = true;
   bool delete_files = false;
   bool dry_run = false;
+  bool force = false;
 };
 
 void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.name; }
@@ -44,6 +45,7 @@ TEST_P(CommandLineGood, Parses) {
   EXPECT_EQ(line.announce, c.announce);
   EXPECT_EQ(line.delete_files, c.delete_files);
   EXPECT_EQ(line.dry_run, c.dry_run);
+  EXPECT_EQ(line.force, c.force);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                  CommandKind::kStatus,
                  "C:\\LORD/"},
         GoodCase{"AnnounceIsTheDefault", {"install", "--announce"}, CommandKind::kInstall, ""},
+        GoodCase{
+            "Force", {"install", "--force"}, CommandKind::kInstall, "", true, false, false, true},
         GoodCase{"HelpWinsOverACommand", {"install", "--help"}, CommandKind::kHelp, ""},
         GoodCase{"ShortHelp", {"-h"}, CommandKind::kHelp, ""},
         GoodCase{"Version", {"--version"}, CommandKind::kVersion, ""}),
@@ -120,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {"install", "--delete-files"},
                 "--delete-files belongs to uninstall"},
         BadCase{
-            "DryRunStatus", {"status", "--dry-run"}, "--dry-run belongs to install and uninstall"}),
+            "DryRunStatus", {"status", "--dry-run"}, "--dry-run belongs to install and uninstall"},
+        BadCase{"ForceUninstall", {"uninstall", "--force"}, "--force belongs to install"}),
     [](const ::testing::TestParamInfo<BadCase>& c) { return std::string(c.param.name); });
 
 // Every file name of the LORD directory must fit behind it in a Text.
@@ -186,11 +191,11 @@ TEST(CommandLine, HelpNamesEveryCommandOptionAndExitCode) {
   const std::string help = HelpText();
   for (const char* text :
        {"install", "uninstall", "status", "--lord-dir DIR", "--announce", "--no-announce",
-        "--delete-files", "--dry-run", "--program-dir DIR", "--help", "--version"}) {
+        "--delete-files", "--dry-run", "--program-dir DIR", "--force", "--help", "--version"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
-  for (const int code :
-       {kExitAlreadyInstalled, kExitNotInstalled, kExitNoLordExe, kExitNoList, kExitUsage, 203}) {
+  for (const int code : {kExitAlreadyInstalled, kExitNotInstalled, kExitNoLordExe, kExitNoList,
+                         kExitCannotRun, kExitUsage, 203}) {
     EXPECT_NE(help.find("  " + std::to_string(code) + " "), std::string::npos) << code;
   }
 }

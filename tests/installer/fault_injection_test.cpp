@@ -15,6 +15,7 @@
 // docs/reliability.md.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -94,6 +95,7 @@ struct RunOutcome {
   std::string fault_path;
   std::array<int, test::kFsOpCount> calls{};
   std::vector<std::size_t> write_sizes;
+  std::string tree;  // the run's temporary tree, drive D: of an install
 };
 
 // The screen's rows one after another, untrimmed, so that a report wrapped
@@ -150,11 +152,12 @@ RunOutcome RunFlow(const FlowCase& flow, const std::function<void(FaultyFileSyst
   program_path_state.PathOverride = (addon / "vedadudu").string();
   const Tree tree{addon.string() + "/", lord.string() + "/"};
   flow.setup(tree);
+  RunOutcome run;
+  run.tree = temp.path().string();
 
   FaultyFileSystem faulty;
   if (arm) arm(faulty);
   file_system_state.Host = &faulty;
-  RunOutcome run;
   try {
     RunProgram();
   } catch (const ProgramEnd& end) {
@@ -215,7 +218,11 @@ std::string Basename(const std::string& path) {
 bool FaultConcerns(const RunOutcome& run, const std::string& path) {
   if (!run.fault_fired) return false;
   const std::string failed = Upper(run.fault_path);
-  const std::string file = Upper(path);
+  std::string file = Upper(path);
+  if (file.rfind("D:\\", 0) == 0) {  // a name on drive D:, the run's tree
+    file = Upper(run.tree) + file.substr(2);
+    std::replace(file.begin(), file.end(), '\\', '/');
+  }
   if (failed == file) return true;
   const bool relative = file.empty() || file[0] != '/';
   if (failed == (relative ? "." : "/")) return true;
@@ -365,6 +372,15 @@ const std::string kBarNew =
     Dos({"  `%Zirov:", "  `0Hey `#Vedove`0...come to `%Z`9orbo `%P`9lum's `%H`9oopalay."});
 
 std::string Entry(const Tree& tree) { return Dos({tree.addon + "HOOPALAY.EXE *", kEntryMenuText}); }
+// The entry of the install, whose add-on lies on drive D:, the run's tree.
+const std::string kInstalledEntry = Dos({"D:\\HOOPALAY\\HOOPALAY.EXE *", kEntryMenuText});
+
+// Drive D: is the run's tree, as a sysop's emulator has it, and HOOPALAY.EXE
+// is in the add-on's directory: the entry is one LORD can run.
+void MakeRunnable(const Tree& tree) {
+  setenv("VEDADUDU_DRIVE_D", fs::path(tree.addon).parent_path().parent_path().c_str(), 1);
+  WriteFile(tree.addon + "HOOPALAY.EXE", "MZ");
+}
 std::string OldConfig(const Tree& tree) { return tree.lord + "\r\n"; }
 std::string NewConfig(const Tree& tree) { return Upper(tree.lord) + "\r\n"; }
 
@@ -406,13 +422,20 @@ FlowCase InstallWithAnnouncement() {
     WriteFile(tree.lord + "LOGNOW.TXT", kNews);
     WriteFile(tree.lord + "bar.txt", kBar);
     WriteFile(tree.addon + "VEDADUDU.CFG", OldConfig(tree));
+    MakeRunnable(tree);
   };
   flow.succeeded = EndedNormally;
   flow.check = [](const Tree& tree, const RunOutcome& run) {
     const bool success = EndedNormally(run);
-    const std::string list =
-        StateOf(run.lord.Find("3RDPARTY.DAT"), kHostList, kHostList + "\r\n" + Entry(tree));
-    EXPECT_TRUE(list == "old" || list == "new") << "3RDPARTY.DAT is " << list;
+    const std::string* list_bytes = run.lord.Find("3RDPARTY.DAT");
+    std::string list = StateOf(list_bytes, kHostList, kHostList + "\r\n" + kInstalledEntry);
+    // Drive D: not read (its directory's look failed): the entry is the
+    // Linux path, written after the warning.
+    if (list == "OTHER" && *list_bytes == kHostList + "\r\n" + Entry(tree)) {
+      list = "new, a Linux path";
+    }
+    EXPECT_TRUE(list == "old" || list == "new" || list == "new, a Linux path")
+        << "3RDPARTY.DAT is " << list;
     const std::string news = StateOf(run.lord.Find("LOGNOW.TXT"), kNews, kNews + kNewsAdded);
     EXPECT_TRUE(news == "old" || news == "new") << "LOGNOW.TXT is " << news;
     std::string bar = StateOf(run.lord.Find("BAR.TXT"), kBar, kBarNew);
@@ -607,7 +630,12 @@ TEST_F(FaultFixesTest, AFailedConfigWriteKeepsTheRememberedDirectory) {
   EXPECT_FALSE(fs::exists(dir.prefix() + "VEDADUDU.HOL"));
 }
 
-TEST(FaultInjectionTest, InstallWithAnnouncement) { ExerciseFlow(InstallWithAnnouncement()); }
+TEST(FaultInjectionTest, InstallWithAnnouncement) {
+  // Put back afterwards: each run sets it for its own tree.
+  const test::ScopedEnvironment drive_d(
+      std::vector<std::pair<std::string, std::string>>{{"VEDADUDU_DRIVE_D", ""}});
+  ExerciseFlow(InstallWithAnnouncement());
+}
 
 TEST(FaultInjectionTest, UninstallWithAutoDeletion) { ExerciseFlow(UninstallWithAutoDeletion()); }
 

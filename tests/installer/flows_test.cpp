@@ -35,6 +35,7 @@ class FlowsTest : public test::InstallerTest {
     keys.Type(typed + "\r");
   }
   std::string Entry() const { return Dos({addon_.string() + "/HOOPALAY.EXE *", kEntryMenuText}); }
+  static std::string RunnableEntry() { return Dos({kRunnableCommand, kEntryMenuText}); }
   std::string UpperLord() const {
     std::string s = LordPrefix();
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -46,6 +47,7 @@ class FlowsTest : public test::InstallerTest {
 };
 
 TEST_F(FlowsTest, InstallAppendsTheEntryAnnouncesAndEnds) {
+  MakeRunnable();
   MakeLord(kHostList);
   WriteFile(Lord("LOGNOW.TXT"), Dos({"news"}));
   keys.Type("i");
@@ -55,13 +57,14 @@ TEST_F(FlowsTest, InstallAppendsTheEntryAnnouncesAndEnds) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exit_code, 0);
   EXPECT_EQ(end->kind, EndKind::kRestored);
-  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + RunnableEntry());
   EXPECT_EQ(ReadFile(Addon("VEDADUDU.CFG")), UpperLord() + "\r\n");
   EXPECT_GT(ReadFile(Lord("LOGNOW.TXT")).size(), 10U);
   EXPECT_EQ(ScreenText(), "loading..");  // ShutDown put the start-up screen back
 }
 
 TEST_F(FlowsTest, InstallShowsEachStep) {
+  MakeRunnable();
   MakeLord(kHostList);
   keys.Type("i");
   TypeLordDir();
@@ -75,7 +78,7 @@ TEST_F(FlowsTest, InstallShowsEachStep) {
       << ScreenText();
   EXPECT_TRUE(ScreenHas("  Choice [Y] : N\n\n  Successfully installed Zorbo Plum's Hoopalay."));
   EXPECT_TRUE(ScreenHas("<MORE>"));
-  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + RunnableEntry());
 }
 
 // Another copy at work on the LORD directory: the install and the
@@ -153,6 +156,7 @@ TEST_F(FlowsTest, InstallWithoutTheListReportsAndStillRemembersTheDirectory) {
 }
 
 TEST_F(FlowsTest, AWrongDirectoryIsAskedForAgain) {
+  MakeRunnable();
   MakeLord(kHostList);
   keys.Type("i");
   keys.Type(tree_.prefix() + "nowhere/\r");  // wrong
@@ -164,7 +168,7 @@ TEST_F(FlowsTest, AWrongDirectoryIsAskedForAgain) {
   const auto end = Run([] { RunProgram(); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->exit_code, 0);
-  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + RunnableEntry());
 }
 
 TEST_F(FlowsTest, UninstallWithAutoDeletion) {
@@ -410,7 +414,8 @@ TEST_F(FlowsTest, InstallThenUninstallWithABlankInTheDirectoryLeavesTheListAsItW
       return Run([] { RunProgram(); });
     };
 
-    auto end = start("i" + typed_dir + "n ");
+    // The install's warning before the append, and its <MORE>.
+    auto end = start("i" + typed_dir + "xn ");
     ASSERT_TRUE(end) << c.name;
     EXPECT_EQ(end->exit_code, 0) << c.name;
     const std::string entry_dir =

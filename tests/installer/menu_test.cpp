@@ -164,5 +164,35 @@ TEST_F(MenuTest, AnEntryTheHostCannotRunIsWarnedOfBeforeLoading) {
   EXPECT_EQ(console.Model.AttrAt(1, 1), MakeAttribute(colour::kLightRed, 0, false));
 }
 
+// Start-up warnings are shown whole, however long, with a <MORE> after each
+// screenful: 25 bad drive names, then a directory of 300 characters.
+TEST_F(MenuTest, StartUpWarningsAreShownWholeAScreenfulAtATime) {
+  std::vector<std::pair<std::string, std::string>> settings = {{"HOME", tree_.path().string()}};
+  for (char letter = 'a'; letter <= 'y'; ++letter) {
+    settings.emplace_back(std::string("VEDADUDU_DRIVE_") + letter, "/");
+  }
+  const std::string missing = tree_.prefix() + std::string(300 - tree_.prefix().size(), 'm');
+  settings.emplace_back("VEDADUDU_DRIVE_D", missing);
+  const ScopedEnvironment environment(settings);
+  program_path_state.PathOverride = Addon("vedadudu");
+  keys.Type("xq");  // a key for each <MORE>: the q is taken by the second
+  const auto end = Run([] { RunProgram(); });
+  program_path_state = ProgramPathState{};
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->kind, EndKind::kInputEnded);  // at the menu, the q taken already
+
+  RestoreScreen();  // the screen saved after "loading..": the last screenful
+  std::string shown;
+  for (int row = 1; row <= kScreenRows; ++row) shown += test::RowText(row);
+  EXPECT_NE(shown.find("VEDADUDU_DRIVE_D=" + missing +
+                       " is not a directory: drive D: is left "
+                       "unmapped."),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("VEDADUDU_DRIVE_y is not a drive"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("VEDADUDU_DRIVE_a is not a drive"), std::string::npos)
+      << "on the first screenful";
+}
+
 }  // namespace
 }  // namespace vedadudu

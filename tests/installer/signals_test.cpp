@@ -159,10 +159,11 @@ TEST_P(SignalsTest, WhileTheListIsRewrittenTheRewriteIsFinished) {
 // The announcement has no wait inside: a signal during it is acted on at the
 // "<MORE>" after the success text, with the news and the bar complete.
 TEST_P(SignalsTest, WhileTheAnnouncementIsWrittenItIsFinished) {
+  MakeRunnable();
   keys.Type("i\r\r ");
   SignalAtCall(FsOp::kWrite, "LOGNOW.TXT");
   RunUntilTheSignal();
-  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Dos({kRunnableCommand, kEntryMenuText}));
   EXPECT_GT(ReadFile(Lord("LOGNOW.TXT")).size(), kNews.size() + 200);
   std::string bar;  // the old two lines are dropped: sixteen empty lines, then the new message
   for (int i = 0; i < 16; ++i) bar += "\r\n";
@@ -252,6 +253,7 @@ TEST_P(StopsTest, WhileTheListIsRewrittenTheStopWaitsForTheRewrite) {
 }
 
 TEST_P(StopsTest, InAPauseTheProgramStopsThereAndGoesOn) {
+  MakeRunnable();
   keys.Type("i\r\r ");
   console.Backend = &recorder_;
   SignalAtSleep stopped(clock, 1, GetParam());  // the first dot of "That path is."
@@ -263,7 +265,7 @@ TEST_P(StopsTest, InAPauseTheProgramStopsThereAndGoesOn) {
   EXPECT_NE(stops_[0].screen.find("  That path is."), std::string::npos) << stops_[0].screen;
   EXPECT_EQ(stops_[0].screen.find("VERIFIED"), std::string::npos) << stops_[0].screen;
   EXPECT_EQ(stops_[0].list, kHostList);
-  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Entry());
+  EXPECT_EQ(ReadFile(Lord("3RDPARTY.DAT")), kHostList + Dos({kRunnableCommand, kEntryMenuText}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopsTest, ::testing::Values(SIGTSTP),

@@ -91,6 +91,10 @@ std::string ClashLine(const std::vector<std::string>& same, std::string_view the
 
 }  // namespace
 
+std::string DescribeDosNameFault(DosNameFault fault, std::string_view name) {
+  return Describe(fault, name);
+}
+
 DosNameFault CheckDosName(std::string_view name) {
   const std::size_t dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
@@ -115,7 +119,7 @@ DosNameFault CheckDosName(std::string_view name) {
 std::vector<std::string> CheckEntryDirectory(std::string_view host_dir, std::string_view file_name,
                                              std::string_view arguments) {
   std::string_view below;
-  const char drive = DriveHolding(host_dir, below);
+  const char drive = DriveReaching(host_dir, below);
   if (drive == 0) return {};
   const std::string dos_dir = HostDirToDosForm(host_dir);
   const std::string root = DriveRoot(drive);  // ends in '/'

@@ -30,6 +30,10 @@ enum class DosNameFault {
 
 DosNameFault CheckDosName(std::string_view name);
 
+// The fault as the operator reads it, one sentence naming `name`:
+// "\"hoopalay-1.0\" has more than 8 characters before its dot."
+std::string DescribeDosNameFault(DosNameFault fault, std::string_view name);
+
 // The path a DOS program can make its current directory: at most 63
 // characters after the drive's "X:\", the separating backslashes counted.
 // DOS keeps the current directory as "X:\", those 63 and a closing NUL in 67

@@ -127,6 +127,7 @@ void MountDosboxDrives(const std::string& path, const std::string& shown, bool r
                          "taken from it.");
       return;
     case ConfRead::kRead:
+      drive_map_state.DosboxConf = path;
       break;
   }
   OtherHomes others;
@@ -247,9 +248,30 @@ char DriveHolding(std::string_view host_dir, std::string_view& below) {
   return static_cast<char>('A' + best);
 }
 
+char DriveReaching(std::string_view host_dir, std::string_view& below) {
+  if (const char drive = DriveHolding(host_dir, below); drive != 0) return drive;
+  if (!drive_map_state.Active) return 0;
+  FileSystem& fs = CurrentFileSystem();
+  // Each leading part, the longest first: the whole directory, then its parents.
+  for (std::size_t end = host_dir.size(); end > 1;) {
+    end = host_dir.rfind('/', end - 1);
+    if (end == std::string_view::npos || end == 0) break;
+    std::string resolved;
+    if (fs.RealPath(std::string(host_dir.substr(0, end)), resolved) != 0) continue;
+    while (!resolved.empty() && resolved.back() == '/') resolved.pop_back();
+    for (std::size_t drive = 0; drive < drive_map_state.Roots.size(); ++drive) {
+      if (drive_map_state.Mapped[drive] && drive_map_state.Roots[drive] == resolved) {
+        below = host_dir.substr(end + 1);
+        return static_cast<char>('A' + drive);
+      }
+    }
+  }
+  return 0;
+}
+
 std::string HostDirToDosForm(std::string_view host_dir) {
   std::string_view rest;
-  const char drive = DriveHolding(host_dir, rest);
+  const char drive = DriveReaching(host_dir, rest);
   if (drive == 0) return std::string(host_dir);
   std::string dos(1, drive);
   dos += ":\\";

@@ -36,7 +36,8 @@ struct DriveMapState {
   // '/' ("" for the root itself); unmapped drives are not `Mapped`.
   std::array<std::string, 26> Roots{};
   std::array<bool, 26> Mapped{};
-  bool Active = false;  // at least one drive is mapped
+  bool Active = false;     // at least one drive is mapped
+  std::string DosboxConf;  // the dosbox configuration whose mount lines were read, if any
 };
 extern DriveMapState drive_map_state;
 
@@ -56,9 +57,17 @@ std::string DriveRoot(char drive_letter);
 // the directory itself, otherwise ending in '/'); 0 when no drive holds it.
 char DriveHolding(std::string_view host_dir, std::string_view& below);
 
+// As DriveHolding, for a directory as the operator reached it, through
+// symbolic links on the way (/srv/dos/hoopalay, a link into /opt): when no
+// drive holds it as spelled, the longest leading part of it that resolves to
+// a drive's directory gives the drive, and the rest, as spelled, `below`. The
+// emulator follows the same links.
+char DriveReaching(std::string_view host_dir, std::string_view& below);
+
 // A host directory (ending in '/') in the form the host game runs it: under a
-// mapped drive, the letter, a colon and the components upper-cased and joined
-// by backslashes, with a final backslash (C:\HOOPALAY\); under none, as it is.
+// mapped drive (DriveReaching), the letter, a colon and the components
+// upper-cased and joined by backslashes, with a final backslash
+// (C:\HOOPALAY\); under none, as it is.
 std::string HostDirToDosForm(std::string_view host_dir);
 
 }  // namespace vedadudu

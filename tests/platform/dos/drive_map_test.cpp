@@ -50,6 +50,23 @@ TEST_F(DriveMapTest, HostDirectoriesInTheirDosForm) {
   for (const auto& [host, dos] : cases) EXPECT_EQ(HostDirToDosForm(host), dos) << host;
 }
 
+// A directory reached through a link: the drive whose directory the way
+// leads through, the rest as spelled, as the emulator follows it.
+TEST_F(DriveMapTest, ADirectoryReachedThroughALinkIsOnTheDriveItLeadsThrough) {
+  const std::filesystem::path root = std::filesystem::canonical(tree.path());
+  std::filesystem::create_directories(root / "elsewhere/hoop");
+  std::filesystem::create_directory_symlink(C(), root / "c_link");
+  std::filesystem::create_directory_symlink(root / "elsewhere/hoop", C() + "/hoop_link");
+  ASSERT_TRUE(Load({"VEDADUDU_DRIVE_C=" + C()}).empty());
+  const std::pair<std::string, std::string> cases[] = {
+      {root.string() + "/c_link/hoopalay/", "C:\\HOOPALAY\\"},
+      {root.string() + "/c_link/", "C:\\"},
+      {C() + "/hoop_link/", "C:\\HOOP_LINK\\"},
+      {root.string() + "/elsewhere/hoop/", root.string() + "/elsewhere/hoop/"},
+  };
+  for (const auto& [host, dos] : cases) EXPECT_EQ(HostDirToDosForm(host), dos) << host;
+}
+
 TEST_F(DriveMapTest, DosNamesResolveThroughTheMap) {
   ASSERT_TRUE(Load({"VEDADUDU_DRIVE_C=" + C() + "/"}).empty());
   EXPECT_EQ(ResolveDosName("C:\\LORD\\LORD.EXE").path, C() + "/lord/lord.exe");
