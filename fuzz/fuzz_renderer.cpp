@@ -6,7 +6,8 @@
 //
 // Input: a flags byte (bits 0-1: xterm-256color, xterm with 16 colours,
 // xterm with 8, the Linux console; bit 2: no bce; bit 3: the last cell
-// scrolls; bit 4: no DECSCUSR; bit 5: no colours at all, as a vt100), then
+// scrolls; bit 4: no DECSCUSR; bit 5: no colours at all, as a vt100; bit 6:
+// a terminal of 24 rows, which shows the window WindowOnto picks), then
 // paint records of four bytes and a run: column, row, attribute, n and n
 // character bytes written from there on. A record with n = 0 ends a screen:
 // its column and row are the cursor's, bits 0-1 of its attribute the cursor
@@ -17,7 +18,8 @@
 //  - the bytes hold no control byte but CR, LF, BS (cursor moves) and the
 //    ESC of well-formed CSI sequences and the character set designation of
 //    sgr0; everything else is UTF-8 of CP437 glyphs, no C1 code point;
-//  - the emulator then shows every cell's glyph in the cell's colours
+//  - the emulator then shows every cell's glyph of the window's rows, from
+//    its top row, in the cell's colours
 //    (blanks: the background), one column wide, except the last cell on a
 //    terminal where writing it would scroll; without colours, in no colour
 //    but reverse video for a coloured background, bold for a bright
@@ -258,12 +260,15 @@ void CheckCell(const Emulator& emulator, int x, int y, std::uint8_t ch, std::uin
   FUZZ_REQUIRE((cell.attrs.blink != 0) == AttrBlink(attr), where() + ": wrong blink");
 }
 
-void CheckShows(const Emulator& emulator, const Screen& model, const TerminalCaps& caps) {
-  for (int y = 1; y <= kScreenRows; ++y) {
+void CheckShows(const Emulator& emulator, const Screen& model, const TerminalCaps& caps,
+                ScreenWindow window) {
+  for (int y = 1; y <= window.rows; ++y) {
+    const int model_row = window.first_row + y - 1;
     for (int x = 1; x <= kScreenColumns; ++x) {
       // That cell is never written where writing it would scroll.
-      if (caps.last_cell_scrolls && x == kScreenColumns && y == kScreenRows) continue;
-      CheckCell(emulator, x, y, model.CharAt(x, y), model.AttrAt(x, y), caps, "render");
+      if (caps.last_cell_scrolls && x == kScreenColumns && y == window.rows) continue;
+      CheckCell(emulator, x, y, model.CharAt(x, model_row), model.AttrAt(x, model_row), caps,
+                "render");
     }
   }
   if (model.shape == CursorShape::kHidden) {
@@ -272,7 +277,7 @@ void CheckShows(const Emulator& emulator, const Screen& model, const TerminalCap
   }
   FUZZ_REQUIRE(emulator.cursor_visible(), "the cursor is hidden while the model shows it");
   const VTermPos pos = emulator.Cursor();
-  FUZZ_REQUIRE(pos.col == model.column - 1 && pos.row == model.row - 1,
+  FUZZ_REQUIRE(pos.col == model.column - 1 && pos.row == model.row - window.first_row,
                "the cursor is at column " + std::to_string(pos.col + 1) + ", row " +
                    std::to_string(pos.row + 1) + ", the model has " + std::to_string(model.column) +
                    ", " + std::to_string(model.row));
@@ -306,8 +311,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vedadudu;
   using namespace vedadudu::fuzz;
   ByteReader in(data, size);
-  const TerminalCaps caps = CapsFor(in.Byte());
-  Emulator emulator(kScreenRows);
+  const std::uint8_t flags = in.Byte();
+  const TerminalCaps caps = CapsFor(flags);
+  const int terminal_rows = (flags & 0x40) != 0 ? kLeastWindowRows : kScreenRows;
+  Emulator emulator(terminal_rows);
+  ScreenWindow window;
   Screen model;
   std::optional<TerminalFrame> last;
   int screens = 0;
@@ -315,10 +323,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool unknown_before = true;
 
   const auto render = [&] {
-    const Rendered r = RenderScreen(unknown_before ? std::nullopt : last, model, caps);
+    // A move of the window redraws the whole terminal, as the back end does.
+    const ScreenWindow now = WindowOnto(model, terminal_rows);
+    if (now != window) unknown_before = true;
+    window = now;
+    const Rendered r = RenderScreen(unknown_before ? std::nullopt : last, model, caps, window);
     CheckBytes(r.bytes);
     emulator.Write(r.bytes);
-    CheckShows(emulator, model, caps);
+    CheckShows(emulator, model, caps, window);
     last = r.frame;
     unknown_before = false;
     painted = false;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -551,6 +552,17 @@ bool PtyProgram::WaitForStopped(bool stopped, milliseconds timeout) {
     if (Clock::now() >= deadline) return false;
     if (!ReadOutput(milliseconds{10})) std::this_thread::sleep_for(milliseconds{10});
   }
+}
+
+void PtyProgram::Resize(int cols, int rows) {
+  options_.rows = rows;
+  options_.cols = cols;
+  vterm_set_size(vt_, rows, cols);
+  // The kernel tells the terminal's foreground process group (SIGWINCH).
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_fd_, TIOCSWINSZ, &size);
 }
 
 void PtyProgram::StopOutput() {

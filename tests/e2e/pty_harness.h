@@ -1,9 +1,9 @@
 // Drives the real vedadudu executable from outside, as an operator would.
 //
-// PtyProgram starts it on a pseudo-terminal of 80 x 25 with TERM=xterm-256color
-// and runs everything it writes through libvterm, a terminal emulator, so a
-// test reads what an operator would see: row texts as UTF-8, cell colours, the
-// cursor. Keys go in either as raw bytes or as named keys that the emulator
+// PtyProgram starts it on a pseudo-terminal (80 x 25 unless the options say
+// otherwise) with TERM=xterm-256color and runs everything it writes through
+// libvterm, a terminal emulator, so a test reads what an operator would see: row texts as UTF-8,
+// cell colours, the cursor. Keys go in either as raw bytes or as named keys that the emulator
 // encodes the way a real terminal does in the mode the program set (an arrow
 // is ESC O A once the program has asked for application cursor keys).
 //
@@ -179,6 +179,9 @@ class PtyProgram {
   // Waits until the program is stopped (`stopped`) or runs again, reading
   // its output meanwhile.
   bool WaitForStopped(bool stopped, milliseconds timeout = kDefaultTimeout);
+  // Gives the terminal a new size, as a window resized by its operator: the
+  // emulated screen takes it, and the program is sent SIGWINCH.
+  void Resize(int cols, int rows);
   // Stops the terminal from taking the program's output, as a terminal that
   // reads nothing (or Ctrl-S with flow control) does: its writes then block.
   void StopOutput();

@@ -162,7 +162,13 @@ std::optional<std::chrono::milliseconds> KeyDecoder::Deadline() const {
 std::uint8_t KeyDecoder::TakeKey() {
   const std::uint8_t k = keys_.front();
   keys_.pop_front();
+  took_nul_ = !took_nul_ && k == ascii::kNul;
   return k;
+}
+
+void KeyDecoder::DropKeys() {
+  const std::size_t kept = took_nul_ && !keys_.empty() ? 1 : 0;
+  keys_.resize(kept);
 }
 
 void KeyDecoder::Byte(std::uint8_t b, std::chrono::milliseconds now) {

@@ -66,6 +66,9 @@ class KeyDecoder {
   [[nodiscard]] bool HasKey() const { return !keys_.empty(); }
   // The next byte of the DOS key stream. REQUIRES: HasKey().
   std::uint8_t TakeKey();
+  // Forgets the keys decoded and not taken, but for the scan code of a key
+  // whose 0 was taken already; a sequence under way goes on.
+  void DropKeys();
 
  private:
   enum class Mode : std::uint8_t {
@@ -95,6 +98,7 @@ class KeyDecoder {
   bool sequences_made_ = false;
   std::map<std::string, DosKey> sequences_;
   std::deque<std::uint8_t> keys_;
+  bool took_nul_ = false;  // the last byte taken was 0: a scan code is due
   Mode mode_ = Mode::kGround;
   std::string pending_;   // the escape sequence so far, from its ESC
   bool from_c1_ = false;  // pending_ began as an 8-bit CSI or SS3, not as ESC

@@ -1,6 +1,8 @@
 #include "platform/console/renderer.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -12,7 +14,6 @@ namespace vedadudu {
 namespace {
 
 constexpr std::string_view kCsi = "\x1b[";
-constexpr int kCells = kScreenColumns * kScreenRows;
 
 constexpr int kSgrReset = 0;
 constexpr int kSgrBold = 1;
@@ -270,8 +271,14 @@ class CursorMove {
 // result is the caller's own, so that no copy of a frame is made on the way.
 class Painter {
  public:
-  Painter(const TerminalCaps& caps, const Screen& next, Rendered& result)
-      : caps_(caps), next_(next), frame_(result.frame), out_(result.bytes) {}
+  // `next` is drawn from its row 1 down to row `rows`, the terminal's last.
+  Painter(const TerminalCaps& caps, const Screen& next, int rows, Rendered& result)
+      : caps_(caps),
+        next_(next),
+        rows_(rows),
+        cells_(kScreenColumns * rows),
+        frame_(result.frame),
+        out_(result.bytes) {}
 
   void SetAttribute(std::uint8_t attr) {
     out_ += SgrChange(frame_.attribute, attr, caps_);
@@ -293,16 +300,16 @@ class Painter {
   // Draws every cell whose look differs from the frame (all cells when
   // `everything`), in screen order.
   void DrawChanges(bool everything) {
-    for (int i = 0; i < kCells; ++i) {
+    for (int i = 0; i < cells_; ++i) {
       if (!everything) i = FirstDifferentCell(i);
-      if (i == kCells) break;
+      if (i == cells_) break;
       const std::size_t at = static_cast<std::size_t>(i) * 2;
       const std::uint8_t ch = next_.cells[at];
       const std::uint8_t attr = next_.cells[at + 1];
       if (!everything && SameLook(frame_.cells[at], frame_.cells[at + 1], ch, attr)) continue;
       const int x = i % kScreenColumns + 1;
       const int y = i / kScreenColumns + 1;
-      if (caps_.last_cell_scrolls && x == kScreenColumns && y == kScreenRows) {
+      if (caps_.last_cell_scrolls && x == kScreenColumns && y == rows_) {
         // Writing there would scroll the terminal; the cell is left as it is.
         frame_.cells[at] = ch;
         frame_.cells[at + 1] = attr;
@@ -371,16 +378,16 @@ class Painter {
   }
 
   // The first cell from `i` on whose bytes differ between the frame and the
-  // model (kCells when none does), a block of cells at a time.
+  // model (cells_ when none does), a block of cells at a time.
   [[nodiscard]] int FirstDifferentCell(int i) const {
     constexpr int kBlockCells = 16;
     constexpr std::size_t kBlockBytes = std::size_t{kBlockCells} * 2;
-    while (i + kBlockCells <= kCells) {
+    while (i + kBlockCells <= cells_) {
       const std::size_t at = static_cast<std::size_t>(i) * 2;
       if (std::memcmp(frame_.cells.data() + at, next_.cells.data() + at, kBlockBytes) != 0) break;
       i += kBlockCells;
     }
-    for (; i < kCells; ++i) {
+    for (; i < cells_; ++i) {
       const std::size_t at = static_cast<std::size_t>(i) * 2;
       if (frame_.cells[at] != next_.cells[at] || frame_.cells[at + 1] != next_.cells[at + 1]) break;
     }
@@ -403,19 +410,22 @@ class Painter {
 
   const TerminalCaps& caps_;
   const Screen& next_;
+  int rows_;   // the terminal's rows that show the model
+  int cells_;  // the cells of those rows
   TerminalFrame& frame_;
   std::string& out_;
 };
 
 // The attribute to clear with: the most frequent attribute among the blank
-// cells, so that most of them need not be drawn.
-std::uint8_t ClearAttribute(const Screen& screen) {
+// cells of the first `rows` rows, so that most of them need not be drawn.
+std::uint8_t ClearAttribute(const Screen& screen, int rows) {
   std::array<int, 256> count{};
   // A run of blanks of one attribute is counted at its end, which spares a
   // store and a load of the same counter for every cell.
   std::uint8_t run_attribute = 0;
   int run = 0;
-  for (std::size_t at = 0; at < kScreenBytes; at += 2) {
+  const std::size_t bytes = static_cast<std::size_t>(rows) * kScreenColumns * 2;
+  for (std::size_t at = 0; at < bytes; at += 2) {
     if (!IsBlank(screen.cells[at])) continue;
     const std::uint8_t attr = screen.cells[at + 1];
     if (attr != run_attribute) {
@@ -434,13 +444,13 @@ std::uint8_t ClearAttribute(const Screen& screen) {
 }
 
 // From `start`, or from an unknown screen where there is none.
-Rendered RenderByClearing(const TerminalFrame* start, const Screen& next,
+Rendered RenderByClearing(const TerminalFrame* start, const Screen& next, int rows,
                           const TerminalCaps& caps) {
   Rendered r;
   if (start != nullptr) r.frame = *start;
-  Painter p(caps, next, r);
+  Painter p(caps, next, rows, r);
   p.HideCursor();
-  const std::uint8_t clear_attribute = ClearAttribute(next);
+  const std::uint8_t clear_attribute = ClearAttribute(next, rows);
   p.Clear(clear_attribute);
   // Without bce the clear shows the terminal's own background, not a DOS
   // colour; on a terminal without colours that is what a plain blank shows.
@@ -451,22 +461,54 @@ Rendered RenderByClearing(const TerminalFrame* start, const Screen& next,
   return r;
 }
 
-Rendered RenderChanges(const TerminalFrame& last, const Screen& next, const TerminalCaps& caps) {
+Rendered RenderChanges(const TerminalFrame& last, const Screen& next, int rows,
+                       const TerminalCaps& caps) {
   Rendered r{{}, last};
-  Painter p(caps, next, r);
+  Painter p(caps, next, rows, r);
   p.HideCursor();
   p.DrawChanges(false);
   p.ShowCursor();
   return r;
 }
 
-Rendered RenderAsShown(const std::optional<TerminalFrame>& last, const Screen& next,
+Rendered RenderAsShown(const std::optional<TerminalFrame>& last, const Screen& next, int rows,
                        const TerminalCaps& caps) {
-  if (!last) return RenderByClearing(nullptr, next, caps);
-  Rendered changes = RenderChanges(*last, next, caps);
+  if (!last) return RenderByClearing(nullptr, next, rows, caps);
+  Rendered changes = RenderChanges(*last, next, rows, caps);
   if (changes.bytes.empty()) return changes;
-  Rendered cleared = RenderByClearing(&*last, next, caps);
+  Rendered cleared = RenderByClearing(&*last, next, rows, caps);
   return cleared.bytes.size() < changes.bytes.size() ? cleared : changes;
+}
+
+// Whether row 25 shows anything of its own: a character, or a blank whose
+// background differs from the cell above it (a bar or a field drawn there).
+bool LastRowDrawn(const Screen& screen) {
+  for (int x = 1; x <= kScreenColumns; ++x) {
+    const std::uint8_t ch = screen.CharAt(x, kScreenRows);
+    if (!IsBlank(ch)) return true;
+    if (AttrBack(screen.AttrAt(x, kScreenRows)) != AttrBack(screen.AttrAt(x, kScreenRows - 1))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The window's rows of `screen` moved to the top, the cursor with them (hidden
+// outside the window). The rows below the window are left as they were: the
+// renderer never looks at them.
+Screen WindowRows(const Screen& screen, ScreenWindow window) {
+  Screen view = screen;
+  const std::size_t row_bytes = std::size_t{kScreenColumns} * 2;
+  const auto first = static_cast<std::ptrdiff_t>(Screen::Offset(1, window.first_row));
+  std::copy(screen.cells.begin() + first,
+            screen.cells.begin() + first + static_cast<std::ptrdiff_t>(row_bytes) * window.rows,
+            view.cells.begin());
+  view.row = screen.row - window.first_row + 1;
+  if (view.row < 1 || view.row > window.rows) {
+    view.row = 1;
+    view.shape = CursorShape::kHidden;
+  }
+  return view;
 }
 
 }  // namespace
@@ -500,10 +542,23 @@ std::string SgrChange(std::optional<std::uint8_t> from, std::uint8_t to, const T
   return delta.size() <= full.size() ? delta : full;
 }
 
+ScreenWindow WindowOnto(const Screen& screen, int terminal_rows) {
+  if (terminal_rows >= kScreenRows) return {};
+  const bool at_bottom = screen.row == kScreenRows || (screen.row > 1 && LastRowDrawn(screen));
+  return {at_bottom ? 2 : 1, kLeastWindowRows};
+}
+
 Rendered RenderScreen(const std::optional<TerminalFrame>& last, const Screen& next,
-                      const TerminalCaps& caps) {
-  if (Monochrome(caps)) return RenderAsShown(last, MonochromeScreen(next, caps), caps);
-  return RenderAsShown(last, next, caps);
+                      const TerminalCaps& caps, ScreenWindow window) {
+  if (window != ScreenWindow{}) {
+    const Screen view = WindowRows(next, window);
+    if (Monochrome(caps)) {
+      return RenderAsShown(last, MonochromeScreen(view, caps), window.rows, caps);
+    }
+    return RenderAsShown(last, view, window.rows, caps);
+  }
+  if (Monochrome(caps)) return RenderAsShown(last, MonochromeScreen(next, caps), kScreenRows, caps);
+  return RenderAsShown(last, next, kScreenRows, caps);
 }
 
 std::string RenderLastScreen(const Screen& model, const TerminalCaps& caps) {

@@ -66,13 +66,35 @@ struct Rendered {
   TerminalFrame frame;  // the terminal once `bytes` are written
 };
 
+// The rows of the model a terminal shows, from its top row down: `rows` rows
+// from model row `first_row` on. A terminal of 25 rows or more shows the
+// whole model at its top left; one of 24 rows shows rows 1 to 24 or 2 to 25.
+struct ScreenWindow {
+  int first_row = 1;
+  int rows = kScreenRows;
+  friend bool operator==(const ScreenWindow&, const ScreenWindow&) = default;
+};
+
+// The fewest rows a terminal may have to show the model through a window.
+inline constexpr int kLeastWindowRows = kScreenRows - 1;
+
+// The window a terminal of `terminal_rows` rows (at least kLeastWindowRows)
+// shows `screen` through. On 24 rows it follows the cursor, as the DOS
+// screen's own scrolling would: rows 2 to 25 while the cursor stands on row
+// 25, or row 25 holds drawn text and the cursor is below row 1 (a listing
+// that scrolled, a prompt at the bottom); rows 1 to 24 otherwise, so a
+// cleared screen starts at its top again.
+[[nodiscard]] ScreenWindow WindowOnto(const Screen& screen, int terminal_rows);
+
 // The bytes that take the terminal from `last` (none: an unknown screen, as at
-// the start or after a resize) to `next`. Only cells that look different are
-// sent; an unknown screen is cleared first with the background most of its
-// blank cells have, and blank cells of that background are skipped. When
-// clearing costs fewer bytes than the changes, the screen is cleared anyway.
+// the start, after a resize or a move of the window) to the rows of `next`
+// in `window`. Only cells that look different are sent; an unknown screen is
+// cleared first with the background most of its blank cells have, and blank
+// cells of that background are skipped. When clearing costs fewer bytes than
+// the changes, the screen is cleared anyway. A cursor outside the window is
+// hidden. The frame holds the terminal's rows: row 1 is the window's first.
 [[nodiscard]] Rendered RenderScreen(const std::optional<TerminalFrame>& last, const Screen& next,
-                                    const TerminalCaps& caps);
+                                    const TerminalCaps& caps, ScreenWindow window = {});
 
 // The SGR sequence that changes the terminal's colours from `from` (none:
 // unknown) to the DOS attribute `to`; empty when nothing changes.

@@ -18,12 +18,14 @@ std::chrono::milliseconds Now() {
       std::chrono::steady_clock::now().time_since_epoch());
 }
 
-bool TooSmall(WindowSize size) { return size.columns < kScreenColumns || size.rows < kScreenRows; }
+bool TooSmall(WindowSize size) {
+  return size.columns < kScreenColumns || size.rows < kLeastWindowRows;
+}
 
-// What a terminal too small for the 80 x 25 screen shows instead of it.
+// What a terminal too small for the screen's window shows instead of it.
 std::string SizeNotice(const TerminalCaps& caps, WindowSize size) {
   return caps.reset_attributes + caps.clear_screen +
-         "VEDADUDU needs a terminal of 80 x 25; this one is " + std::to_string(size.columns) +
+         "VEDADUDU needs a terminal of 80 x 24; this one is " + std::to_string(size.columns) +
          " x " + std::to_string(size.rows) + ".";
 }
 
@@ -39,10 +41,10 @@ int HungUp() {
 
 }  // namespace
 
-std::string CursorBelowText(const Screen& screen) {
-  int row = kScreenRows;
-  while (row > 0 && screen.RowLength(row) == 0) --row;
-  if (row == kScreenRows) return "\x1b[" + std::to_string(kScreenRows) + "H\r\n";
+std::string CursorBelowText(const Screen& screen, ScreenWindow window) {
+  int row = window.rows;
+  while (row > 0 && screen.RowLength(window.first_row + row - 1) == 0) --row;
+  if (row == window.rows) return "\x1b[" + std::to_string(window.rows) + "H\r\n";
   return "\x1b[" + std::to_string(row + 1) + "H";
 }
 
@@ -68,7 +70,11 @@ void TerminalBackend::Present(const Screen& screen) {
     return;
   }
   notice_shown_for_.reset();
-  Rendered r = RenderScreen(shown_, screen, session_->description().caps);
+  // A move of the window changes every row the terminal shows: drawn anew.
+  const ScreenWindow window = WindowOnto(screen, size.rows);
+  if (window != window_) shown_.reset();
+  window_ = window;
+  Rendered r = RenderScreen(shown_, screen, session_->description().caps, window);
   if (session_->Write(r.bytes)) {
     shown_ = r.frame;
   } else {
@@ -79,7 +85,11 @@ void TerminalBackend::Present(const Screen& screen) {
 int TerminalBackend::ReadKey(const Screen& screen) {
   Present(screen);
   const sigset_t wait_signals = TerminalWaitSignals();
-  while (!decoder_.HasKey()) {
+  for (;;) {
+    // While the size notice stands in for the screen, keys are dropped: the
+    // operator could not see what they would answer.
+    if (notice_shown_for_) decoder_.DropKeys();
+    if (decoder_.HasKey()) break;
     // The signals are held from the check until ppoll waits, so that one
     // arriving in between still wakes the wait instead of being missed.
     sigset_t unblocked;
@@ -140,7 +150,7 @@ void TerminalBackend::Bell() { session_->Write(session_->description().bell); }
 
 void TerminalBackend::StopAndContinue(const Screen& screen) {
   if (session_->description().leave_full_screen.empty() && shown_) {
-    session_->Write(CursorBelowText(screen));
+    session_->Write(CursorBelowText(screen, window_));
   }
   session_->Suspend();
   StopThisProcess();
@@ -161,7 +171,7 @@ void TerminalBackend::Finish(const Screen& last, EndKind kind) {
     // start-up), drawn in full, with the shell's prompt to follow below it.
     Present(last);
     if (kind != EndKind::kRestored || last.shape == CursorShape::kHidden) {
-      session_->Write(CursorBelowText(last));
+      session_->Write(CursorBelowText(last, window_));
     }
     session_->End(nullptr);
     return;

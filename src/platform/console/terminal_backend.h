@@ -14,18 +14,22 @@
 
 namespace vedadudu {
 
-// Moves the cursor to column 1 of the row below the screen's last text
-// (scrolling once when that is the bottom row), where a shell prompt can follow.
-[[nodiscard]] std::string CursorBelowText(const Screen& screen);
+// Moves the cursor to column 1 of the terminal's row below the last text that
+// `window` shows (scrolling once when that is the window's bottom row), where
+// a shell prompt can follow.
+[[nodiscard]] std::string CursorBelowText(const Screen& screen, ScreenWindow window = {});
 
 class TerminalBackend final : public ProgramConsole {
  public:
   explicit TerminalBackend(std::unique_ptr<TerminalSession> session);
 
-  // Draws the changes since the last draw; the whole screen after a resize,
-  // and the size notice while the window is smaller than 80 x 25.
+  // Draws the changes since the last draw; the whole screen after a resize or
+  // a move of the window onto it (a terminal of 24 rows shows 24 of its 25,
+  // WindowOnto), and the size notice while the terminal is smaller than
+  // 80 x 24.
   void Present(const Screen& screen) override;
-  // Presents, then waits for the next byte of the DOS key stream. A lone Esc
+  // Presents, then waits for the next byte of the DOS key stream; keys typed
+  // while the size notice is shown are dropped. A lone Esc
   // is delivered kLoneEscapeTimeout after it arrived. kKeyInterrupted when an
   // interrupting signal arrives, and when the terminal is gone, with SIGHUP
   // noted as the hang-up's signal. A stop or a continue noted meanwhile is
@@ -50,6 +54,7 @@ class TerminalBackend final : public ProgramConsole {
   std::unique_ptr<TerminalSession> session_;
   KeyDecoder decoder_;
   std::optional<TerminalFrame> shown_;
+  ScreenWindow window_;  // the rows of the model that shown_ holds
   std::optional<WindowSize> notice_shown_for_;
 };
 

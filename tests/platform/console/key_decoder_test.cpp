@@ -116,6 +116,18 @@ TEST(KeyDecoderTest, UnknownSequencesAreSwallowedWhole) {
   });
 }
 
+TEST(KeyDecoderTest, DroppedKeysKeepTheScanCodeOfAKeyHalfTaken) {
+  KeyDecoder d;
+  d.Feed("ab\x1b[A\x1b[", milliseconds(0));
+  d.DropKeys();
+  EXPECT_FALSE(d.HasKey());
+  // The sequence under way is finished, and its key taken up to its 0.
+  d.Feed("Ac", milliseconds(1));
+  EXPECT_EQ(d.TakeKey(), 0);
+  d.DropKeys();
+  EXPECT_EQ(Drain(d), std::vector<int>{scan::kUp});
+}
+
 TEST(KeyDecoderTest, LoneEscapeIsDeliveredAfterTheTimeout) {
   KeyDecoder d;
   d.Feed("\x1b", milliseconds(1000));

@@ -329,6 +329,61 @@ TEST_F(RendererTest, LastCellIsLeftAloneWhereWritingItScrolls) {
   EXPECT_EQ(RenderScreen(BlankShown(), s, caps).bytes, "\x1b[25;79Ha");
 }
 
+TEST(ScreenWindowTest, TwentyFourRowsFollowTheCursor) {
+  const std::uint8_t blue = MakeAttribute(colour::kWhite, colour::kBlue, false);
+  struct Case {
+    const char* what;
+    int cursor_row;
+    std::uint8_t row_25_char;  // 0: nothing drawn there
+    std::uint8_t row_25_attr;
+    int first_row;
+  };
+  const Case cases[] = {
+      {"a cleared screen", 1, 0, kGrey, 1},
+      {"text down to row 24", 24, 0, kGrey, 1},
+      {"the cursor on row 25", 25, 0, kGrey, 2},
+      {"text on row 25, the cursor above", 10, 'x', kGrey, 2},
+      {"a blank field on row 25", 10, ' ', blue, 2},
+      {"text on row 25, the cursor on row 1", 1, 'x', kGrey, 1},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.row = c.cursor_row;
+    if (c.row_25_char != 0) Put(s, 5, 25, c.row_25_char, c.row_25_attr);
+    EXPECT_EQ(WindowOnto(s, 24), (ScreenWindow{c.first_row, 24})) << c.what;
+    EXPECT_EQ(WindowOnto(s, 25), ScreenWindow{}) << c.what;
+    EXPECT_EQ(WindowOnto(s, 60), ScreenWindow{}) << c.what;
+  }
+}
+
+TEST_F(RendererTest, AWindowDrawsItsRowsFromTheTerminalsTop) {
+  Screen s;
+  Put(s, 1, 1, 'T');
+  Put(s, 1, 2, 'a');
+  Put(s, 80, 25, 'z');
+  s.row = 25;
+  s.column = 3;
+  caps.last_cell_scrolls = true;
+  const Rendered r = RenderScreen(std::nullopt, s, caps, {2, 24});
+  // Row 2 on the top row, row 25 on the 24th (its last cell left alone, as
+  // writing it would scroll), nothing addressed below, the cursor on row 24.
+  EXPECT_EQ(r.bytes.find('T'), std::string::npos) << r.bytes;
+  EXPECT_EQ(r.bytes.find('z'), std::string::npos) << r.bytes;
+  EXPECT_EQ(r.frame.cells[Screen::Offset(1, 1)], 'a');
+  EXPECT_EQ(r.bytes.find("\x1b[25"), std::string::npos) << r.bytes;
+  EXPECT_EQ(r.frame.row, 24);
+  EXPECT_EQ(r.frame.column, 3);
+  ExpectOnlyOwnControls(r.bytes);
+  // Unchanged, the window costs nothing; a change lands on its row.
+  EXPECT_EQ(RenderScreen(r.frame, s, caps, {2, 24}).bytes, "");
+  Put(s, 1, 25, 'y');
+  EXPECT_EQ(RenderScreen(r.frame, s, caps, {2, 24}).bytes, "\ry ");
+  // The cursor outside the window is hidden.
+  s.row = 1;
+  const Rendered above = RenderScreen(r.frame, s, caps, {2, 24});
+  EXPECT_NE(above.bytes.find(caps.hide_cursor), std::string::npos) << above.bytes;
+}
+
 TEST_F(RendererTest, LastScreenAsColouredLines) {
   Screen s;
   const std::uint8_t green = MakeAttribute(colour::kGreen, 0, false);

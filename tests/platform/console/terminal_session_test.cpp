@@ -177,7 +177,7 @@ TEST_F(TerminalSessionTest, ASmallWindowGetsANoticeAndTheFullScreenOnceLargeEnou
   ConWrite("menu");
   backend->Present(console.Model);
   const std::string notice = pty.Shown();
-  EXPECT_NE(notice.find("80 x 25; this one is 70 x 20"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("80 x 24; this one is 70 x 20"), std::string::npos) << notice;
   EXPECT_EQ(notice.find("menu"), std::string::npos);
   backend->Present(console.Model);
   EXPECT_EQ(pty.Shown(), "");  // the notice is not repeated
@@ -221,6 +221,11 @@ TEST_F(TerminalSessionTest, WithoutAnAlternateScreenTheFinalScreenIsDrawnAndStay
   EXPECT_EQ(CursorBelowText(interrupted), "\x1b[4H");
   interrupted.cells[Screen::Offset(80, 25)] = 'y';
   EXPECT_EQ(CursorBelowText(interrupted), "\x1b[25H\r\n");
+  // On 24 rows, the rows the window shows.
+  EXPECT_EQ(CursorBelowText(interrupted, {2, 24}), "\x1b[24H\r\n");
+  interrupted.cells[Screen::Offset(80, 25)] = ' ';
+  EXPECT_EQ(CursorBelowText(interrupted, {2, 24}), "\x1b[3H");
+  EXPECT_EQ(CursorBelowText(interrupted, {1, 24}), "\x1b[4H");
 }
 
 // An environment variable set (or, with nullptr, unset) for the scope's lifetime.
