@@ -103,7 +103,7 @@ DosResult SeekTextEnd(std::uint16_t handle) {
 
 DosResult ShareOpen(TextRec& f) {
   f.close_func = TextDeviceClose;
-  f.flush_func = TextDeviceFlush;
+  f.flush_func = nullptr;
   f.append_start = -1;  // a failed write leaves what did reach the file
   // The name handed to DOS; held whole, however long.
   const std::string ShareNameBuffer = f.name;

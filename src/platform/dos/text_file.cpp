@@ -147,7 +147,7 @@ DosResult DiskOpen(TextRec& f) {
   f.buf_ptr = f.disk_buffer.get();
   f.buf_size = kDiskBufferSize;
   f.close_func = TextDeviceClose;
-  f.flush_func = TextDeviceFlush;
+  f.flush_func = nullptr;
   f.append_start = -1;
   const bool end_at_write = f.end_at_write;
   f.end_at_write = false;
@@ -665,9 +665,6 @@ DosResult TextDeviceWrite(TextRec& f) {
   // appended text: WriteOut cuts it off.
   return WriteOut(f, f.buf_ptr, count);
 }
-
-// Written text stays in the buffer until it is full or the file is closed.
-DosResult TextDeviceFlush(TextRec& /*f*/) { return DosError::kNone; }
 
 DosResult TextDeviceClose(TextRec& f) {
   const std::uint16_t handle = std::exchange(f.handle, dos::kNoHandle);

@@ -13,7 +13,7 @@
 //     of the file.
 //  3. Writing fills the buffer at the position and calls the in/out function
 //     whenever it is full; each read or write statement ends with a call of
-//     the flush function.
+//     the flush function, when the device has one.
 //  4. Closing a record in output mode first calls the in/out function to
 //     write out the rest of the buffer and commits the file to the disk; a
 //     record in input or output mode is then closed with the close function
@@ -196,11 +196,11 @@ void TextClose(TextRec& f);
 // how they open. Reading fills the buffer (a failed read delivers nothing);
 // writing hands the buffered bytes to DOS, and when the record was opened
 // for appending (append_start >= 0) a failed write cuts the file back to
-// where the append began; flushing leaves written text in the buffer until
-// it is full or the file is closed; closing gives the handle back.
+// where the append began; closing gives the handle back. Neither device has
+// a flush function: written text stays in the buffer until it is full or the
+// file is closed.
 DosResult TextDeviceRead(TextRec& f);
 DosResult TextDeviceWrite(TextRec& f);
-DosResult TextDeviceFlush(TextRec& f);
 DosResult TextDeviceClose(TextRec& f);
 
 // Erases the file f is bound to (f closed).
