@@ -13,6 +13,7 @@
 #include "platform/console/backends.h"
 #include "platform/console/console.h"
 #include "platform/console/terminal_session.h"
+#include "platform/dos/drive_map.h"
 #include "platform/out_of_memory.h"
 #include "platform/program_end.h"
 #include "platform/program_path.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   out_of_memory_state.GiveBack = GiveBackConsole;
   program_path_state.Argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   const CommandLine command = ParseCommandLine(argc, argv);
+  drive_map_settings.DosboxConf = command.dosbox_conf;
   switch (command.kind) {
     case CommandKind::kHelp:
       std::fputs(HelpText().c_str(), stdout);

@@ -24,6 +24,7 @@ enum Option : int {
   kNoAnnounce,
   kDeleteFiles,
   kDryRun,
+  kDosboxConf,
 };
 
 constexpr option kLongOptions[] = {
@@ -34,6 +35,7 @@ constexpr option kLongOptions[] = {
     {"no-announce", no_argument, nullptr, kNoAnnounce},
     {"delete-files", no_argument, nullptr, kDeleteFiles},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"dosbox-conf", required_argument, nullptr, kDosboxConf},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -132,6 +134,10 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
       case kDryRun:
         line.dry_run = true;
         break;
+      case kDosboxConf:
+        if (*optarg == '\0') return UsageError("--dosbox-conf needs a file");
+        line.dosbox_conf = optarg;
+        break;
       case ':':
         return UsageError(std::string(argv[optind - 1]) + " needs an argument");
       default: {
@@ -155,6 +161,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
     line.kind = CommandKind::kVersion;
     return line;
   }
+  // The drives' configuration is for the menu as much as for the commands.
   if (operands.empty()) {
     const bool any_option = line.lord_dir_given || announce_given || no_announce_given ||
                             line.delete_files || line.dry_run;
@@ -192,7 +199,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
 }
 
 std::string UsageText() {
-  return "usage: vedadudu\n"
+  return "usage: vedadudu [--dosbox-conf FILE]\n"
          "       vedadudu install [--lord-dir DIR] [--announce | --no-announce] [--dry-run]\n"
          "       vedadudu uninstall [--lord-dir DIR] [--delete-files] [--dry-run]\n"
          "       vedadudu status [--lord-dir DIR]\n"
@@ -227,6 +234,9 @@ std::string HelpText() {
       "                   (uninstall)\n"
       "  --dry-run        change nothing: print a unified diff of each file that would\n"
       "                   change, then what the command would show (install, uninstall)\n"
+      "  --dosbox-conf FILE\n"
+      "                   the drives are those this dosbox configuration mounts\n"
+      "                   (the menu and every command; wins over VEDADUDU_DOSBOX_CONF)\n"
       "  -h, --help       print this help and exit\n"
       "  -V, --version    print the version and exit\n"
       "\n"
@@ -260,9 +270,19 @@ std::string HelpText() {
   }
   help +=
       "\n"
-      "Environment: VEDADUDU_DRIVE_C=DIR (any letter A to Z) says which Linux directory\n"
-      "a DOS drive stands for; VEDADUDU_DOSBOX_CONF=FILE reads the drives from the mount\n"
-      "lines of a dosbox configuration. See vedadudu(1).\n";
+      "Drives: the Linux directory each DOS drive stands for is taken from the first\n"
+      "of these that gives any:\n"
+      "  1. VEDADUDU_DRIVE_C=DIR (any letter A to Z), for its letter, over the others;\n"
+      "  2. --dosbox-conf FILE, else VEDADUDU_DOSBOX_CONF=FILE: the drives the mount\n"
+      "     lines of that dosbox configuration's [autoexec] leave mounted, read as\n"
+      "     dosbox 0.74 runs them;\n"
+      "  3. $HOME/.dosemu/drive_c as C:, when the program's directory lies under it\n"
+      "     and no drive variable is set (dosemu2);\n"
+      "  4. the mount lines of $HOME/.dosbox/dosbox-0.74-3.conf; run by root without\n"
+      "     one, those of the same file in the home of the user who owns the\n"
+      "     program's directory.\n"
+      "Without any, a drive letter stands for the root of the file system. status\n"
+      "shows each drive and where it came from. See vedadudu(1).\n";
   return help;
 }
 

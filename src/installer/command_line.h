@@ -3,6 +3,7 @@
 // --help or --version.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/text.h"
@@ -32,7 +33,8 @@ struct CommandLine {
   bool announce = true;  // --announce (the default) or --no-announce
   bool delete_files = false;
   bool dry_run = false;
-  std::string error;  // kUsageError: what is wrong, one line
+  std::optional<std::string> dosbox_conf;  // --dosbox-conf FILE
+  std::string error;                       // kUsageError: what is wrong, one line
 };
 
 // Reads the arguments with getopt_long; prints nothing and never exits.

@@ -18,6 +18,7 @@
 #include "platform/console/headless_backend.h"
 #include "platform/console/transcript_backend.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/drive_map.h"
 #include "platform/dos/file_system.h"
 #include "platform/dos/overlay_file_system.h"
 #include "platform/out_of_memory.h"
@@ -105,6 +106,18 @@ Outcome Uninstall(const Answers& answers) {
   return {};
 }
 
+// The mapped drives and where each came from, after the verdict, as the
+// lines were written: the paths may hold a backquote, which is not a colour
+// code here.
+void ReportDrives() {
+  const std::vector<std::string> drives = DriveSourceLines();
+  if (!drives.empty()) BlankLine();
+  for (const std::string& drive : drives) {
+    ConWrite("  Drive " + drive);
+    ConWriteLn();
+  }
+}
+
 // The install's own scan, on its own: lists the entries up to the add-on's.
 Outcome Status() {
   const KeptListings listings;  // each directory is listed once for the flow
@@ -116,9 +129,11 @@ Outcome Status() {
   BlankLine();
   if (listed) {
     WriteCodesLn("  `%Zorbo Plum's Hoopalay is listed.");
+    ReportDrives();
     return {};
   }
   WriteCodesLn("  `0Zorbo Plum's Hoopalay is not listed.");
+  ReportDrives();
   return {kExitNotInstalled, ""};
 }
 
