@@ -143,10 +143,17 @@ ConfRead MountDosboxDrives(const std::string& path, const std::string& shown, bo
     return others.Of(user);
   };
   // dosbox mounts only a directory that is there, so a letter whose line
-  // names none is free for a later line.
-  const DirectoryCheck is_directory = [](const std::string& dir) {
-    std::string root;
-    return dir.empty() || dir[0] != '/' || ResolveDirectory(dir, root);
+  // names none is free for a later line. Each directory is looked at once:
+  // a long configuration names the same few over and over.
+  std::unordered_map<std::string, bool> directories;
+  const DirectoryCheck is_directory = [&directories](const std::string& dir) {
+    if (dir.empty() || dir[0] != '/') return true;  // judged below
+    const auto [known, added] = directories.try_emplace(dir, false);
+    if (added) {
+      FileStatus status;
+      known->second = CurrentFileSystem().Stat(dir, status) == 0 && status.is_directory;
+    }
+    return known->second;
   };
   for (const DosboxMount& mount : ParseDosboxMounts(text, home_of, is_directory)) {
     const int drive = mount.Drive - 'A';
