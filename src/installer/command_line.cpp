@@ -270,8 +270,8 @@ std::string HelpText() {
   }
   help +=
       "\n"
-      "Drives: the Linux directory each DOS drive stands for is taken from the first\n"
-      "of these that gives any:\n"
+      "Drives: the Linux directory each DOS drive stands for is taken from these, in\n"
+      "this order (2 to 4: the first that applies):\n"
       "  1. VEDADUDU_DRIVE_C=DIR (any letter A to Z), for its letter, over the others;\n"
       "  2. --dosbox-conf FILE, else VEDADUDU_DOSBOX_CONF=FILE: the drives the mount\n"
       "     lines of that dosbox configuration's [autoexec] leave mounted, read as\n"
