@@ -16,6 +16,7 @@
 #include "platform/console/console.h"
 #include "platform/console/headless_backend.h"
 #include "platform/console/terminal_session.h"
+#include "platform/dos/drive_map.h"
 #include "platform/out_of_memory.h"
 #include "platform/program_end.h"
 #include "platform/program_path.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   program_path_state.Argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   const CommandLine command = ParseCommandLine(argc, argv);
   program_path_state.GivenDir = command.program_dir;
+  drive_map_settings.DosboxConf = command.dosbox_conf;
   switch (command.kind) {
     case CommandKind::kHelp:
       return Print(HelpText());

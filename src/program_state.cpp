@@ -34,6 +34,7 @@ void ResetProgramState() {
   dos::dos_state = dos::DosState{};
   share_state = ShareState{};
   drive_map_state = DriveMapState{};
+  drive_map_settings = DriveMapSettings{};
   program_path_state = ProgramPathState{};
   program_end_state = ProgramEndState{};
   out_of_memory_state = OutOfMemoryState{};

@@ -27,6 +27,7 @@ enum Option : int {
   kDryRun,
   kProgramDir,
   kForce,
+  kDosboxConf,
 };
 
 constexpr option kLongOptions[] = {
@@ -39,6 +40,7 @@ constexpr option kLongOptions[] = {
     {"dry-run", no_argument, nullptr, kDryRun},
     {"program-dir", required_argument, nullptr, kProgramDir},
     {"force", no_argument, nullptr, kForce},
+    {"dosbox-conf", required_argument, nullptr, kDosboxConf},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -170,6 +172,10 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
       case kForce:
         line.force = true;
         break;
+      case kDosboxConf:
+        if (*optarg == '\0') return UsageError("--dosbox-conf needs a file");
+        line.dosbox_conf = optarg;
+        break;
       case ':':
         return UsageError(std::string(argv[optind - 1]) + " needs an argument");
       default: {
@@ -193,6 +199,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
     line.kind = CommandKind::kVersion;
     return line;
   }
+  // The drives' configuration is for the menu as much as for the commands.
   if (operands.empty()) {
     const bool any_option = line.lord_dir_given || announce_given || no_announce_given ||
                             line.delete_files || line.dry_run || line.force;
@@ -231,7 +238,7 @@ CommandLine ParseCommandLine(int argc, char* const* argv) {
 }
 
 std::string UsageText() {
-  return "usage: vedadudu [--program-dir DIR]\n"
+  return "usage: vedadudu [--program-dir DIR] [--dosbox-conf FILE]\n"
          "       vedadudu install [--lord-dir DIR] [--announce | --no-announce] [--dry-run]\n"
          "                        [--force]\n"
          "       vedadudu uninstall [--lord-dir DIR] [--delete-files] [--dry-run]\n"
@@ -275,6 +282,9 @@ std::string HelpText() {
       "                   a relative one is taken from the current directory\n"
       "  --force          write the entry even where LORD in its DOS emulator could\n"
       "                   not run it (install)\n"
+      "  --dosbox-conf FILE\n"
+      "                   the drives are those this dosbox configuration mounts\n"
+      "                   (the menu and every command; wins over VEDADUDU_DOSBOX_CONF)\n"
       "  -h, --help       print this help and exit\n"
       "  -V, --version    print the version and exit\n"
       "\n"
@@ -326,9 +336,19 @@ std::string HelpText() {
   }
   help +=
       "\n"
-      "Environment: VEDADUDU_DRIVE_C=DIR (any letter A to Z) says which Linux directory\n"
-      "a DOS drive stands for; VEDADUDU_DOSBOX_CONF=FILE reads the drives from the mount\n"
-      "lines of a dosbox configuration. See vedadudu(1).\n";
+      "Drives: the Linux directory each DOS drive stands for is taken from these, in\n"
+      "this order (2 to 4: the first that applies):\n"
+      "  1. VEDADUDU_DRIVE_C=DIR (any letter A to Z), for its letter, over the others;\n"
+      "  2. --dosbox-conf FILE, else VEDADUDU_DOSBOX_CONF=FILE: the drives the mount\n"
+      "     lines of that dosbox configuration's [autoexec] leave mounted, read as\n"
+      "     dosbox 0.74 runs them;\n"
+      "  3. $HOME/.dosemu/drive_c as C:, when the program's directory lies under it\n"
+      "     and no drive variable is set (dosemu2);\n"
+      "  4. the mount lines of $HOME/.dosbox/dosbox-0.74-3.conf; run by root without\n"
+      "     one, those of the same file in the home of the user who owns the\n"
+      "     program's directory.\n"
+      "Without any, a drive letter stands for the root of the file system. status\n"
+      "shows each drive and where it came from. See vedadudu(1).\n";
   return help;
 }
 

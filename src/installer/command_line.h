@@ -3,6 +3,7 @@
 // --help or --version.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/text.h"
@@ -38,7 +39,8 @@ struct CommandLine {
   // absolute and ending in '/'; empty when not given.
   std::string program_dir;
   bool force = false;  // --force: write an entry LORD in its DOS emulator could not run
-  std::string error;   // kUsageError: what is wrong, one line
+  std::optional<std::string> dosbox_conf;  // --dosbox-conf FILE
+  std::string error;                       // kUsageError: what is wrong, one line
 };
 
 // Reads the arguments with getopt_long; prints nothing and never exits.

@@ -19,6 +19,7 @@
 #include "platform/console/headless_backend.h"
 #include "platform/console/transcript_backend.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/drive_map.h"
 #include "platform/dos/file_system.h"
 #include "platform/dos/overlay_file_system.h"
 #include "platform/out_of_memory.h"
@@ -112,6 +113,18 @@ Outcome Uninstall(const Answers& answers) {
   return {};
 }
 
+// The mapped drives and where each came from, after the verdict, as the
+// lines were written: the paths may hold a backquote, which is not a colour
+// code here.
+void ReportDrives() {
+  const std::vector<std::string> drives = DriveSourceLines();
+  if (!drives.empty()) BlankLine();
+  for (const std::string& drive : drives) {
+    ConWrite("  Drive " + drive);
+    ConWriteLn();
+  }
+}
+
 // The install's own scan, on its own: lists the entries up to the add-on's,
 // then what would keep LORD in its DOS emulator from running the entry.
 Outcome Status() {
@@ -128,6 +141,7 @@ Outcome Status() {
   if (scan == ListScan::kListed) {
     WriteCodesLn("  `%Zorbo Plum's Hoopalay is listed.");
     ListEntryProblems(problems);
+    ReportDrives();
     return {};
   }
   WriteCodesLn("  `0Zorbo Plum's Hoopalay is not listed.");
@@ -135,8 +149,10 @@ Outcome Status() {
   if (scan == ListScan::kOutOfStep) {
     // What the install would refuse: the list wants mending first.
     WriteCodesLn("  `4The list is out of step: its last entry has no menu text line.");
+    ReportDrives();
     return {kExitOutOfStep, OutOfStepReason() + "; fix the list by hand"};
   }
+  ReportDrives();
   return {kExitNotInstalled, ""};
 }
 

@@ -158,15 +158,23 @@ TEST_F(Commands, UninstallOfAnAddonNotListedSaysSo) {
   EXPECT_EQ(ReadBytes(fixture_.Lord("3RDPARTY.DAT")), kHostList);
 }
 
+// Status's transcript without the lines of the mapped drives it ends with
+// (the fixture maps drive D: onto the scratch directory).
+std::string WithoutDrives(const std::string& out) {
+  const std::size_t drives = out.find("\n\n  Drive ");
+  return drives == std::string::npos ? out : out.substr(0, drives + 1);
+}
+
 TEST_F(Commands, StatusTellsWhetherTheAddonIsListed) {
   HeadlessResult result = Run({"status", "--lord-dir", LordArg()});
   EXPECT_EQ(result.status.exit_code, kNotInstalled) << Describe(result.status);
-  EXPECT_EQ(result.out, "  (1) Other Place\n\n  Zorbo Plum's Hoopalay is not listed.\n");
+  EXPECT_EQ(WithoutDrives(result.out),
+            "  (1) Other Place\n\n  Zorbo Plum's Hoopalay is not listed.\n");
   EXPECT_EQ(result.err, "");
   Done({"install", "--lord-dir", LordArg()});
   const auto before = Snapshot(fixture_.addon().parent_path());
   result = Done({"status"});
-  EXPECT_EQ(result.out,
+  EXPECT_EQ(WithoutDrives(result.out),
             "  (1) Other Place\n  (2) Look For Zorbo Plum's Hoopalay\n\n"
             "  Zorbo Plum's Hoopalay is listed.\n");
   EXPECT_EQ(Snapshot(fixture_.addon().parent_path()), before);
@@ -204,7 +212,7 @@ TEST_F(Commands, AListOutOfStepIsNotAppendedToAndStatusSaysSo) {
                                " is a command line with no menu text line after it, so LORD "
                                "would read an entry appended to the list out of step";
     const HeadlessResult status = Run({"status", "--lord-dir", LordArg()});
-    const std::vector<std::string> told = Lines(status.out);
+    const std::vector<std::string> told = Lines(WithoutDrives(status.out));
     ASSERT_FALSE(told.empty());
     if (c.unpaired_line == 0) {
       EXPECT_EQ(status.status.exit_code, kNotInstalled) << Describe(status.status) << status.err;

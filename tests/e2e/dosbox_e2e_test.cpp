@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "dosbox_cases.h"
 #include "e2e_support.h"
 #include "pty_harness.h"
 
@@ -403,6 +405,111 @@ TEST_F(EntryInDosbox, TheMenuWarnsBeforeTheAppendAndSaysSoAtTheEnd) {
   EXPECT_TRUE(uninstall.status.exited && uninstall.status.exit_code == 0)
       << Describe(uninstall.status) << uninstall.err;
   EXPECT_EQ(List(), kHostList);
+}
+
+// Each configuration of the table, run in dosbox and read by the program:
+// the drives dosbox mounts, the drives `status --dosbox-conf` shows, and the
+// table's, are one and the same.
+class ConfigurationsInDosbox : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dosbox_ = FindDosbox();
+    if (dosbox_.empty()) GTEST_SKIP() << "dosbox is not installed (Debian package dosbox)";
+    home_ = scratch_.path() / "home";
+    const std::pair<char, fs::path> dirs[] = {{'A', scratch_.path() / "a"},
+                                              {'B', scratch_.path() / "b"},
+                                              {'S', scratch_.path() / "s p"},
+                                              {'H', home_ / "x"}};
+    for (const auto& [tag, dir] : dirs) {
+      fs::create_directories(dir);
+      WriteBytes(dir / (std::string(1, tag) + ".TAG"), "");
+      tags_[fs::canonical(dir).string()] = tag;
+    }
+    fs::create_directories(scratch_.path() / "out");
+    fs::create_directories(scratch_.path() / "lord");
+    WriteBytes(scratch_.path() / "lord" / "LORD.EXE", "MZ");
+    WriteBytes(scratch_.path() / "lord" / "3RDPARTY.DAT", kHostList);
+  }
+
+  [[nodiscard]] std::string Conf(std::string_view table_conf) const {
+    std::string conf(table_conf);
+    for (const auto& [dir, tag] : tags_) {
+      if (tag == 'H') continue;  // written as ~/x
+      const std::string token = std::string("{") + tag + "}";
+      for (std::size_t at = conf.find(token); at != std::string::npos; at = conf.find(token)) {
+        conf.replace(at, token.size(), dir);
+      }
+    }
+    return conf;
+  }
+
+  // The drives dosbox mounts: a last [autoexec] of its own mounts Y: and
+  // writes there which tagged directory each letter shows.
+  std::string InDosbox(const std::string& conf) {
+    const fs::path out = scratch_.path() / "out" / "OUT.TXT";
+    fs::remove(out);
+    std::string probe = "\n[autoexec]\nmount y \"" + (scratch_.path() / "out").string() + "\"\n";
+    for (const char letter : dosbox_cases::kLetters) {
+      for (const char tag : dosbox_cases::kTags) {
+        probe += std::string("if exist ") + letter + ":\\" + tag + ".TAG echo " + letter + "=" +
+                 tag + ">> Y:\\OUT.TXT\n";
+      }
+    }
+    probe += "exit\n[mixer]\nnosound=true\n[sblaster]\nsbtype=none\n[speaker]\npcspeaker=false\n";
+    const fs::path file = scratch_.path() / "case.conf";
+    WriteBytes(file, conf + probe);
+    LaunchOptions options;
+    options.program = dosbox_;
+    options.args = {"-conf", file.string(), "-exit"};
+    options.env = {
+        {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"HOME", home_.string()}};
+    const HeadlessResult result = RunHeadless(options, "");
+    EXPECT_TRUE(result.status.exited) << Describe(result.status) << result.err;
+    std::string drives;
+    for (std::string line : Lines(ReadBytes(out))) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      drives += (drives.empty() ? "" : " ") + line;
+    }
+    return drives;
+  }
+
+  // The drives `status` shows for the configuration, as tags.
+  std::string InStatus(const std::string& conf) {
+    const fs::path file = scratch_.path() / "status.conf";
+    WriteBytes(file, conf);
+    LaunchOptions options;
+    options.program = ProgramUnderTest();
+    options.args = {"status", "--dosbox-conf", file.string(), "--lord-dir",
+                    (scratch_.path() / "lord").string()};
+    options.env = {{"HOME", home_.string()}};
+    options.unset_env = {"VEDADUDU_DOSBOX_CONF"};
+    const HeadlessResult result = RunHeadless(options, "");
+    EXPECT_TRUE(result.status.exited && result.status.exit_code == 41)
+        << Describe(result.status) << result.err;
+    std::string drives;
+    for (const std::string& line : Lines(result.out)) {
+      // "  Drive C: /srv/dos (from FILE line 3, mount c /srv/dos)"
+      if (!line.starts_with("  Drive ") || line.size() < 12) continue;
+      const std::size_t from = line.find(" (from ");
+      const auto tag = tags_.find(line.substr(11, from - 11));
+      const std::string tag_text = tag == tags_.end() ? "?" : std::string(1, tag->second);
+      drives += (drives.empty() ? "" : " ") + line.substr(8, 1) + "=" + tag_text;
+    }
+    return drives;
+  }
+
+  ScratchDir scratch_;
+  fs::path dosbox_;
+  fs::path home_;
+  std::map<std::string, char> tags_;  // directory -> tag
+};
+
+TEST_F(ConfigurationsInDosbox, DosboxAndStatusShowTheDrivesOfTheTable) {
+  for (const dosbox_cases::Case& c : dosbox_cases::kCases) {
+    const std::string conf = Conf(c.conf);
+    EXPECT_EQ(InDosbox(conf), c.drives) << "dosbox, " << c.name << "\n" << conf;
+    EXPECT_EQ(InStatus(conf), c.drives) << "status, " << c.name << "\n" << conf;
+  }
 }
 
 }  // namespace

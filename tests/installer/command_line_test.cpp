@@ -108,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownShortOption", {"-q"}, "unknown option '-q'"},
         BadCase{"MissingArgument", {"install", "--lord-dir"}, "--lord-dir needs an argument"},
         BadCase{"EmptyDirectory", {"install", "--lord-dir="}, "--lord-dir needs a directory"},
+        BadCase{"EmptyDosboxConf", {"--dosbox-conf="}, "--dosbox-conf needs a file"},
         BadCase{"ControlCharacter",
                 {"install", "--lord-dir", "/srv/lord/\r\nX"},
                 "--lord-dir: the directory holds a control character"},
@@ -127,6 +128,18 @@ INSTANTIATE_TEST_SUITE_P(
             "DryRunStatus", {"status", "--dry-run"}, "--dry-run belongs to install and uninstall"},
         BadCase{"ForceUninstall", {"uninstall", "--force"}, "--force belongs to install"}),
     [](const ::testing::TestParamInfo<BadCase>& c) { return std::string(c.param.name); });
+
+TEST(CommandLine, TheDosboxConfigurationGoesWithTheMenuAndEveryCommand) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--dosbox-conf", "/srv/dosbox.conf"},
+        std::vector<std::string>{"status", "--dosbox-conf=/srv/dosbox.conf"},
+        std::vector<std::string>{"install", "--dosbox-conf", "/srv/dosbox.conf", "--dry-run"}}) {
+    const CommandLine line = Parse(args);
+    EXPECT_NE(line.kind, CommandKind::kUsageError) << line.error;
+    EXPECT_EQ(line.dosbox_conf, "/srv/dosbox.conf") << args[0];
+  }
+  EXPECT_EQ(Parse({"status"}).dosbox_conf, std::nullopt);
+}
 
 // Every file name of the LORD directory must fit behind it in a Text.
 TEST(CommandLine, TheLordDirectoryMustLeaveRoomForTheFileNames) {
@@ -191,7 +204,9 @@ TEST(CommandLine, HelpNamesEveryCommandOptionAndExitCode) {
   const std::string help = HelpText();
   for (const char* text :
        {"install", "uninstall", "status", "--lord-dir DIR", "--announce", "--no-announce",
-        "--delete-files", "--dry-run", "--program-dir DIR", "--force", "--help", "--version"}) {
+        "--delete-files", "--dry-run", "--program-dir DIR", "--force", "--help", "--version",
+        "--dosbox-conf FILE", "VEDADUDU_DRIVE_C", "VEDADUDU_DOSBOX_CONF", ".dosemu/drive_c",
+        ".dosbox/dosbox-0.74-3.conf"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
   for (const int code : {kExitAlreadyInstalled, kExitNotInstalled, kExitNoLordExe, kExitNoList,

@@ -1,5 +1,7 @@
 #include "platform/dos/drive_map.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -14,6 +16,7 @@
 namespace vedadudu {
 
 DriveMapState drive_map_state;
+DriveMapSettings drive_map_settings;
 
 namespace {
 
@@ -21,7 +24,6 @@ constexpr std::string_view kDosemuDriveC = "/.dosemu/drive_c";
 // Where Debian's dosbox (0.74-3) keeps the configuration it creates on its
 // first start and reads when it is given none.
 constexpr std::string_view kDosboxUserConf = "/.dosbox/dosbox-0.74-3.conf";
-constexpr std::string_view kUserList = "/etc/passwd";
 
 // The resolved directory without its final '/', or false when `path` names
 // no directory.
@@ -34,8 +36,9 @@ bool ResolveDirectory(const std::string& path, std::string& root) {
   return true;
 }
 
-void Map(int drive, std::string root) {
+void Map(int drive, std::string root, std::string source) {
   drive_map_state.Roots[static_cast<std::size_t>(drive)] = std::move(root);
+  drive_map_state.Sources[static_cast<std::size_t>(drive)] = std::move(source);
   drive_map_state.Mapped[static_cast<std::size_t>(drive)] = true;
   drive_map_state.Active = true;
 }
@@ -93,7 +96,7 @@ class OtherHomes {
     if (!read_) {
       read_ = true;
       std::string passwd;
-      if (ReadConfiguration(std::string(kUserList), passwd) == ConfRead::kRead) {
+      if (ReadConfiguration(drive_map_settings.UserList, passwd) == ConfRead::kRead) {
         homes_ = HomesInPasswd(passwd);
       }
     }
@@ -109,23 +112,25 @@ class OtherHomes {
 
 // The drives that the dosbox configuration `path` mounts, for the letters
 // not set explicitly. `shown` names the file in messages. A missing file is
-// reported only when it was asked for (`required`).
-void MountDosboxDrives(const std::string& path, const std::string& shown, bool required,
-                       const std::array<bool, 26>& set_explicitly, std::string_view home,
-                       std::vector<std::string>& messages) {
+// reported only when it was asked for (`required`). `home` is the home of
+// the user whose dosbox reads the file, for its ~.
+ConfRead MountDosboxDrives(const std::string& path, const std::string& shown, bool required,
+                           const std::array<bool, 26>& set_explicitly, std::string_view home,
+                           std::vector<std::string>& messages) {
   std::string text;
-  switch (ReadConfiguration(path, text)) {
+  const ConfRead read = ReadConfiguration(path, text);
+  switch (read) {
     case ConfRead::kMissing:
       if (required) messages.push_back(shown + " is not a file: no drives are taken from it.");
-      return;
+      return read;
     case ConfRead::kUnreadable:
       messages.push_back(shown + " cannot be read: no drives are taken from it.");
-      return;
+      return read;
     case ConfRead::kTooLarge:
       messages.push_back(shown +
                          " is larger than a dosbox configuration can be: no drives are "
                          "taken from it.");
-      return;
+      return read;
     case ConfRead::kRead:
       drive_map_state.DosboxConf = path;
       break;
@@ -138,7 +143,20 @@ void MountDosboxDrives(const std::string& path, const std::string& shown, bool r
     }
     return others.Of(user);
   };
-  for (const DosboxMount& mount : ParseDosboxMounts(text, home_of)) {
+  // dosbox mounts only a directory that is there, so a letter whose line
+  // names none is free for a later line. Each directory is looked at once:
+  // a long configuration names the same few over and over.
+  std::unordered_map<std::string, bool> directories;
+  const DirectoryCheck is_directory = [&directories](const std::string& dir) {
+    if (dir.empty() || dir[0] != '/') return true;  // judged below
+    const auto [known, added] = directories.try_emplace(dir, false);
+    if (added) {
+      FileStatus status;
+      known->second = CurrentFileSystem().Stat(dir, status) == 0 && status.is_directory;
+    }
+    return known->second;
+  };
+  for (const DosboxMount& mount : ParseDosboxMounts(text, home_of, is_directory)) {
     const int drive = mount.Drive - 'A';
     if (set_explicitly[static_cast<std::size_t>(drive)]) continue;
     std::string message = path + " line " + std::to_string(mount.Line) + ", " + mount.Command;
@@ -153,7 +171,7 @@ void MountDosboxDrives(const std::string& path, const std::string& shown, bool r
       continue;
     }
     std::string root;
-    if (!ResolveDirectory(mount.Path, root)) {
+    if (mount.Refused || !ResolveDirectory(mount.Path, root)) {
       message += ": ";
       message += mount.Path;
       message += " is not a directory: drive ";
@@ -162,8 +180,26 @@ void MountDosboxDrives(const std::string& path, const std::string& shown, bool r
       messages.push_back(std::move(message));
       continue;
     }
-    Map(drive, root);
+    Map(drive, root, shown + " line " + std::to_string(mount.Line) + ", " + mount.Command);
   }
+  return read;
+}
+
+// Run by root without a configuration of its own: the dosbox configuration
+// of the user who owns the program's directory, in that user's home.
+void MountOwnersDrives(std::string_view program_dir, const std::array<bool, 26>& set_explicitly,
+                       std::vector<std::string>& messages) {
+  FileStatus status;
+  if (::getuid() != 0 || program_dir.empty() ||
+      CurrentFileSystem().Stat(std::string(program_dir), status) != 0 || status.owner == 0) {
+    return;
+  }
+  std::string passwd;
+  if (ReadConfiguration(drive_map_settings.UserList, passwd) != ConfRead::kRead) return;
+  const std::optional<PasswdUser> owner = UserOfId(passwd, status.owner);
+  if (!owner || owner->Home.empty() || owner->Home[0] != '/') return;
+  const std::string conf = owner->Home + std::string(kDosboxUserConf);
+  MountDosboxDrives(conf, conf, false, set_explicitly, owner->Home, messages);
 }
 
 }  // namespace
@@ -175,6 +211,11 @@ std::vector<std::string> LoadDriveMap(const char* const* environment, std::strin
   std::array<bool, 26> set_explicitly{};
   bool any_set = false;
   std::optional<std::string> dosbox_conf;
+  std::string dosbox_conf_shown;
+  if (drive_map_settings.DosboxConf) {  // the option wins over the variable
+    dosbox_conf = drive_map_settings.DosboxConf;
+    dosbox_conf_shown = "--dosbox-conf " + *dosbox_conf;
+  }
   for (const char* const* entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string_view setting(*entry);
     const std::size_t equals = setting.find('=');
@@ -186,7 +227,7 @@ std::vector<std::string> LoadDriveMap(const char* const* environment, std::strin
     }
     const std::string value(setting.substr(equals + 1));
     if (name == kDosboxConfVariable) {
-      dosbox_conf = value;
+      if (!dosbox_conf) dosbox_conf = value;
       continue;
     }
     const std::string_view letter = name.substr(kDriveVariablePrefix.size());
@@ -202,26 +243,43 @@ std::vector<std::string> LoadDriveMap(const char* const* environment, std::strin
                          std::string(letter) + ": is left unmapped.");
       continue;
     }
-    Map(letter[0] - 'A', root);
+    Map(letter[0] - 'A', root, std::string(name));
   }
   if (dosbox_conf) {
-    MountDosboxDrives(*dosbox_conf, std::string(kDosboxConfVariable) + "=" + *dosbox_conf, true,
-                      set_explicitly, home, messages);
+    if (dosbox_conf_shown.empty()) {
+      dosbox_conf_shown = std::string(kDosboxConfVariable) + "=" + *dosbox_conf;
+    }
+    MountDosboxDrives(*dosbox_conf, dosbox_conf_shown, true, set_explicitly, home, messages);
     return messages;
   }
   if (!any_set && !home.empty()) {
     std::string drive_c;
     if (ResolveDirectory(std::string(home) + std::string(kDosemuDriveC), drive_c) &&
         (Under(program_dir, drive_c) || program_dir == drive_c + "/")) {
-      Map('C' - 'A', drive_c);
+      Map('C' - 'A', drive_c, "dosemu2's drive C:, " + drive_c);
       return messages;
     }
   }
+  ConfRead own = ConfRead::kMissing;
   if (!home.empty()) {
     const std::string user_conf = std::string(home) + std::string(kDosboxUserConf);
-    MountDosboxDrives(user_conf, user_conf, false, set_explicitly, home, messages);
+    own = MountDosboxDrives(user_conf, user_conf, false, set_explicitly, home, messages);
   }
+  if (own == ConfRead::kMissing) MountOwnersDrives(program_dir, set_explicitly, messages);
   return messages;
+}
+
+std::vector<std::string> DriveSourceLines() {
+  std::vector<std::string> lines;
+  for (std::size_t drive = 0; drive < 26; ++drive) {
+    if (!drive_map_state.Mapped[drive]) continue;
+    std::string line(1, static_cast<char>('A' + drive));
+    line += ": ";
+    line += drive_map_state.Roots[drive].empty() ? "/" : drive_map_state.Roots[drive];
+    line += " (from " + drive_map_state.Sources[drive] + ")";
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 std::string DriveRoot(char drive_letter) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
+#include "e2e/dosbox_cases.h"
+
 namespace vedadudu {
 namespace {
 
@@ -26,44 +31,66 @@ std::vector<Mount> Mounts(std::string_view conf) {
   return mounts;
 }
 
-TEST(DosboxConf, ReadsTheMountsOfTheAutoexecSection) {
+// The directories of the table and their tags; any other is missing.
+const std::pair<std::string_view, char> kTableDirs[] = {
+    {"/srv/a", 'A'}, {"/srv/b", 'B'}, {"/srv/s p", 'S'}, {"/home/bbs/x", 'H'}};
+
+std::string WithoutFinalSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+TEST(DosboxConf, TheDrivesDosboxLeavesMounted) {
+  const DirectoryCheck is_directory = [](const std::string& path) {
+    return std::any_of(std::begin(kTableDirs), std::end(kTableDirs),
+                       [&](const auto& dir) { return dir.first == WithoutFinalSlash(path); });
+  };
+  for (const dosbox_cases::Case& c : dosbox_cases::kCases) {
+    std::string conf(c.conf);
+    for (const auto& [dir, tag] : kTableDirs) {
+      const std::string token = std::string("{") + tag + "}";
+      for (std::size_t at = conf.find(token); at != std::string::npos; at = conf.find(token)) {
+        conf.replace(at, token.size(), dir);
+      }
+    }
+    std::string drives;
+    for (const char letter : dosbox_cases::kLetters) {
+      for (const DosboxMount& m : ParseDosboxMounts(conf, Homes, is_directory)) {
+        if (m.Drive != letter || m.Refused) continue;
+        for (const auto& [dir, tag] : kTableDirs) {
+          if (dir == WithoutFinalSlash(m.Path)) {
+            drives += std::string(drives.empty() ? "" : " ") + letter + "=" + tag;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(drives, c.drives) << c.name << "\n" << conf;
+  }
+}
+
+TEST(DosboxConf, EachMountKeepsItsLineAndARefusalKeepsTheLetterFree) {
   const std::string conf =
       "# This is the configuration file for DOSBox 0.74-3.\r\n"
       "[sdl]\r\n"
-      "fullscreen=false\r\n"
       "mount x /not/in/autoexec\r\n"
       "[AutoExec]\r\n"
-      "# Lines in this section will be run at startup.\r\n"
-      "% a comment too\r\n"
-      "   mount c /srv/dos   \r\n"
-      "@MOUNT D \"/srv/bbs/door games\" -t dir -label BBS\r\n"
-      "mount -t cdrom e: /media/cdrom -noioctl\r\n"
-      "imgmount f /srv/floppy.img -t floppy\r\n"
-      "echo mount g /srv/echoed\r\n"
-      "mount g ~/games\r\n"
-      "mount\th\t~sysop/doors\r\n"
-      "mount i ~nobody/x\r\n"
+      "   @MOUNT D \"/srv/bbs/door games\" -t dir -label BBS   \r\n"
+      "mount c /srv/missing\r\n"
       "mount j .\r\n"
-      "mount c /srv/again\r\n"  // C: is mounted already: dosbox refuses
-      "mount k\r\n"             // no directory: usage
-      "mount 1 /srv/one\r\n"    // not a drive
-      "mount lm /srv/lm\r\n"    // not a drive
-      "mount\r\n"
-      "c:\r\n"
-      "[serial]\r\n"
-      "mount y /after/autoexec\r\n";
-  const std::vector<Mount> expected = {
-      {'C', "/srv/dos", 8},
-      {'D', "/srv/bbs/door games", 9},
-      {'E', "/media/cdrom", 10},
-      {'G', "/home/bbs/games", 13},
-      {'H', "/home/sysop/doors", 14},
-      {'I', "~nobody/x", 15},  // an unknown user: left as written
-      {'J', ".", 16},
+      "mount z /srv/z\r\n";  // Z: is dosbox's own
+  const DirectoryCheck is_directory = [](const std::string& path) {
+    return path != "/srv/missing";
   };
-  EXPECT_EQ(Mounts(conf), expected);
-  EXPECT_EQ(ParseDosboxMounts(conf, Homes)[1].Command,
-            "@MOUNT D \"/srv/bbs/door games\" -t dir -label BBS");
+  const std::vector<DosboxMount> mounts = ParseDosboxMounts(conf, Homes, is_directory);
+  ASSERT_EQ(mounts.size(), 3U);
+  EXPECT_EQ(mounts[0].Drive, 'D');
+  EXPECT_EQ(mounts[0].Path, "/srv/bbs/door games");
+  EXPECT_EQ(mounts[0].Line, 5);
+  EXPECT_EQ(mounts[0].Command, "@MOUNT D \"/srv/bbs/door games\" -t dir -label BBS");
+  EXPECT_TRUE(mounts[1].Refused);
+  EXPECT_EQ(mounts[1].Path, "/srv/missing");
+  EXPECT_EQ(mounts[2].Path, ".");  // relative: for the caller to judge
+  EXPECT_FALSE(mounts[2].Refused);
 }
 
 TEST(DosboxConf, AnUnmountedDriveCanBeMountedAgain) {

@@ -1,6 +1,7 @@
 #include "platform/dos/drive_map.h"
 
 #include <pwd.h>
+#include <unistd.h>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
@@ -173,6 +174,55 @@ TEST_F(DosboxDrivesTest, WhichSettingWins) {
     EXPECT_EQ(DriveRoot('C'), c.c) << c.name;
     EXPECT_EQ(DriveRoot('D'), c.d) << c.name;
   }
+}
+
+TEST_F(DosboxDrivesTest, TheOptionWinsOverTheVariableAndEachDriveKeepsItsSource) {
+  const std::string other = tree.path().string() + "/other.conf";
+  WriteFile(other, "[autoexec]\n@mount  d " + C() + "\n");
+  drive_map_settings.DosboxConf = other;
+  EXPECT_TRUE(
+      Load({"VEDADUDU_DOSBOX_CONF=" + conf_, "VEDADUDU_DRIVE_E=" + D()}, "/opt/hoopalay/", home_)
+          .empty());
+  EXPECT_EQ(DriveRoot('C'), "");  // conf_'s C: is not read
+  EXPECT_EQ(DriveSourceLines(),
+            (std::vector<std::string>{
+                "D: " + C() + " (from --dosbox-conf " + other + " line 2, @mount  d " + C() + ")",
+                "E: " + D() + " (from VEDADUDU_DRIVE_E)"}));
+}
+
+// sudo keeps HOME=/root: root, with no dosbox set-up of its own, reads that
+// of the BBS's user, who owns the program's directory.
+TEST_F(DosboxDrivesTest, RootReadsTheConfigurationOfTheProgramDirectorysOwner) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root, as CI runs";
+  const std::string root_home = tree.path().string() + "/root";
+  const std::string owner_home = tree.path().string() + "/bbs";
+  const std::string program = owner_home + "/dos/hoopalay/";
+  std::filesystem::create_directories(root_home);
+  std::filesystem::create_directories(program);
+  std::filesystem::create_directories(owner_home + "/.dosbox");
+  WriteFile(owner_home + "/.dosbox/dosbox-0.74-3.conf", "[autoexec]\nmount c ~/dos\n");
+  ASSERT_EQ(::chown(program.c_str(), 4321, 4321), 0);
+  drive_map_settings.UserList = tree.path().string() + "/passwd";
+  WriteFile(drive_map_settings.UserList,
+            "root:x:0:0:root:/root:/bin/sh\nbbs:x:4321:4321::" + owner_home + ":/bin/sh\n");
+
+  EXPECT_TRUE(Load({}, program, root_home).empty());
+  EXPECT_EQ(HostDirToDosForm(program), "C:\\HOOPALAY\\");
+  ASSERT_EQ(DriveSourceLines().size(), 1U);
+  EXPECT_NE(DriveSourceLines()[0].find(owner_home + "/.dosbox/dosbox-0.74-3.conf line 2"),
+            std::string::npos);
+
+  // root's own configuration, when there is one, is the one read.
+  std::filesystem::create_directories(root_home + "/.dosbox");
+  WriteFile(root_home + "/.dosbox/dosbox-0.74-3.conf", "[autoexec]\nmount d " + D() + "\n");
+  EXPECT_TRUE(Load({}, program, root_home).empty());
+  EXPECT_EQ(DriveRoot('C'), "");
+  EXPECT_EQ(DriveRoot('D'), D() + "/");
+
+  // A directory of root's own: no one else's set-up.
+  std::filesystem::remove_all(root_home + "/.dosbox");
+  EXPECT_TRUE(Load({}, C() + "/", root_home).empty());
+  EXPECT_FALSE(drive_map_state.Active);
 }
 
 TEST_F(DosboxDrivesTest, AConfigurationBehindALinkIsRead) {
