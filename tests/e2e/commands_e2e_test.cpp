@@ -27,15 +27,6 @@ constexpr int kNoList = 43;
 constexpr int kRefused = 44;
 constexpr int kOutOfStep = 47;
 
-// Every file under a directory with its bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[entry.path().string()] = ReadBytes(entry.path());
-  }
-  return files;
-}
-
 class Commands : public ::testing::Test {
  protected:
   HeadlessResult Run(std::vector<std::string> args) {

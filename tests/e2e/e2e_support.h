@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ class ScratchDir {
 std::string ReadBytes(const std::filesystem::path& path);
 // Writes `bytes` as the whole file; false when the file system refused any of them.
 bool WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+// Every regular file under a directory with its bytes, by path.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& root);
 
 // Copies the demo templates to `root`/hoopalay and `root`/lord, writes
 // hoopalay/VEDADUDU.CFG naming the lord directory, and puts a copy of the

@@ -27,15 +27,6 @@ constexpr uid_t kBbsUser = 65534;  // nobody
 constexpr int kNoLordExe = 42;
 constexpr int kNoList = 43;
 
-// Every file under a directory with its bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[entry.path().string()] = ReadBytes(entry.path());
-  }
-  return files;
-}
-
 // The LORD directory moved into a directory only root may enter, and a link
 // `lord` of `owner`'s in its place, given to the commands as --lord-dir.
 class LinkedLordDir : public ::testing::Test {

@@ -32,15 +32,6 @@ using namespace std::chrono_literals;
 constexpr int kBusy = 45;
 constexpr int kOutOfStep = 47;
 
-// Every file under a directory with its bytes.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[entry.path().string()] = ReadBytes(entry.path());
-  }
-  return files;
-}
-
 // How often `part` stands in `text`.
 int Count(std::string_view text, std::string_view part) {
   int n = 0;
