@@ -522,6 +522,17 @@ void WriteNumberedLinesLn(const Text& before, std::int16_t first, std::size_t co
         char* at = std::to_chars(digits, digits + 8, number).ptr;  // "-32768"
         for (std::size_t k = 0; k < tail.pass.count; ++k) *at++ = tail.pass.characters[k];
         const auto length = static_cast<std::size_t>(at - line.data());
+        const std::string_view head_glyphs(head.pass.characters.data(), head.pass.count);
+        const std::string_view tail_glyphs(tail.pass.characters.data(), tail.pass.count);
+        if (tail.pass.attr == attr &&
+            head_glyphs.size() + 6 + tail_glyphs.size() < kScreenColumns) {
+          // Every line up to the last kScreenRows is read as this one and
+          // fits a row: they go to the back end as one run.
+          const std::size_t run = count - kScreenRows - i;
+          ConLinesScrolledOff(head_glyphs, number, run, tail_glyphs);
+          i += run - 1;
+          continue;
+        }
         if (length < kScreenColumns) {
           // Its row would scroll off under the rows still to come: only its
           // characters and the attribute it leaves count.

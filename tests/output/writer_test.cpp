@@ -426,6 +426,47 @@ TEST_F(WriterTest, ALineGivenAsItsGlyphsIsTheRowReadBack) {
   }
 }
 
+// A run of numbered lines reaches a back end that takes line ends (here
+// through the default that hands each line over) and the screen as the lines
+// written one by one do, across the wrap of the numbers, in long work and
+// outside it, with short runs and long ones.
+TEST_F(WriterTest, NumberedLinesAreTheLinesWrittenOneByOne) {
+  const Text before("  `2(`0");
+  const Text after("`2) ");
+  for (const bool long_work : {false, true}) {
+    for (const std::size_t count :
+         {std::size_t{3}, std::size_t{25}, std::size_t{26}, std::size_t{300}}) {
+      SCOPED_TRACE(std::to_string(count) + (long_work ? " (long work)" : ""));
+      const std::int16_t first = 32'700;
+      ResetProgramState();
+      LineKeeper run;
+      console.Backend = &run;
+      for (int row = 0; row < 30; ++row) WriteCodesLn(Text("`3filler " + std::to_string(row)));
+      std::optional<ConLongWork> work;
+      if (long_work) work.emplace();
+      WriteNumberedLinesLn(before, first, count, after);
+      work.reset();
+      const Screen screen = console.Model;
+
+      ResetProgramState();
+      LineKeeper by_line;
+      console.Backend = &by_line;
+      for (int row = 0; row < 30; ++row) WriteCodesLn(Text("`3filler " + std::to_string(row)));
+      if (long_work) work.emplace();
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto number = static_cast<std::int16_t>(first + static_cast<int>(i));
+        WriteCodesLn(Text("  `2(`0" + std::to_string(number) + "`2) "));
+      }
+      work.reset();
+      EXPECT_EQ(run.lines, by_line.lines);
+      EXPECT_TRUE(screen.cells == console.Model.cells);
+      EXPECT_EQ(screen.attribute, console.Model.attribute);
+      EXPECT_EQ(screen.row, console.Model.row);
+      console.Backend = nullptr;
+    }
+  }
+}
+
 TEST_F(WriterTest, WriteCodesLnEndsTheLineAlsoInsideASequence) {
   WriteCodesLn("");
   EXPECT_EQ(ConRow(), 2);

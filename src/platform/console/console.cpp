@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/ascii.h"
@@ -250,6 +252,15 @@ void ConLineScrolledOff(std::string_view characters) {
   });
 }
 
+void ConLinesScrolledOff(std::string_view before, std::int16_t first, std::size_t count,
+                         std::string_view after) {
+  Output([before, first, count, after] {
+    if (console.Backend != nullptr && console.Backend->TakesLineEnds()) {
+      console.Backend->NumberedLinesEnded(before, first, count, after);
+    }
+  });
+}
+
 namespace {
 
 std::int64_t DrawClockNow() {
@@ -292,6 +303,20 @@ ConLongWork::~ConLongWork() {
 void ConLongWork::Look() {
   ticks_ = 0;
   if (DrawClockNow() - console.LastDraw >= kDrawInterval) ConPresent();
+}
+
+void ConsoleBackend::NumberedLinesEnded(std::string_view before, std::int16_t first,
+                                        std::size_t count, std::string_view after) {
+  std::string line(before);
+  for (std::size_t i = 0; i < count; ++i) {
+    line.resize(before.size());
+    std::array<char, 8> digits;  // "-32768"
+    const auto number = static_cast<std::int16_t>(first + static_cast<std::int64_t>(i));
+    const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    line.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+    line += after;
+    LineEnded(line);
+  }
 }
 
 void ConsoleBackend::StopAndContinue(const Screen& /*screen*/) { StopThisProcess(); }

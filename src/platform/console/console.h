@@ -37,6 +37,12 @@ class ConsoleBackend {
   // True for a back end whose LineEnded does something: only then is the
   // row read at a line feed.
   [[nodiscard]] virtual bool TakesLineEnds() const { return false; }
+  // The `count` lines before + n + after, n the numbers from `first` on
+  // (wrapping as a std::int16_t does), each fewer than kScreenColumns
+  // characters, ended one after the other: a run of listed lines in one
+  // call. The default hands each to LineEnded.
+  virtual void NumberedLinesEnded(std::string_view before, std::int16_t first, std::size_t count,
+                                  std::string_view after);
   // Carries out a stop (SIGTSTP) where the program waits: gives back what
   // the back end holds of the terminal, stops the process, and once it is
   // continued takes the terminal again and shows `screen` whole. The
@@ -101,6 +107,10 @@ void ConWriteLnOf(std::string_view characters);
 // every row that shows.
 bool ConBlankBottom();
 void ConLineScrolledOff(std::string_view characters);
+// ConLineScrolledOff for each of the `count` lines before + n + after, n the
+// numbers from `first` on (see ConsoleBackend::NumberedLinesEnded).
+void ConLinesScrolledOff(std::string_view before, std::int16_t first, std::size_t count,
+                         std::string_view after);
 // The attribute in force, as the program's TextAttr variable reads and sets it.
 [[nodiscard]] std::uint8_t ConTextAttr();
 void ConSetTextAttr(std::uint8_t attr);

@@ -32,6 +32,10 @@ std::string StandardOutputFailure(int error) {
 
 void AppendRowText(std::string& text, std::string_view row) {
   while (!row.empty() && IsBlank(static_cast<std::uint8_t>(row.back()))) row.remove_suffix(1);
+  AppendGlyphs(text, row);
+}
+
+void AppendGlyphs(std::string& text, std::string_view row) {
   // ASCII is its own glyph: a row of it (nearly every row) goes in whole.
   unsigned others = 0;  // read to the end, without a branch for each
   for (const char c : row) others |= static_cast<std::uint8_t>(c - ' ') >= 0x7F - ' ' ? 1U : 0U;

@@ -26,6 +26,8 @@ inline constexpr int kExitOutputFailed = 1;
 // Appends the characters of a screen row (code page 437) as UTF-8 text
 // without its trailing blanks.
 void AppendRowText(std::string& text, std::string_view row);
+// Appends characters (code page 437) as UTF-8 text, blanks and all.
+void AppendGlyphs(std::string& text, std::string_view characters);
 
 // One screen row as UTF-8 text (CP437 glyphs) without its trailing blanks.
 [[nodiscard]] std::string ScreenRowText(const Screen& screen, int row);

@@ -1,5 +1,8 @@
 #include "platform/console/transcript_backend.h"
 
+#include <array>
+#include <charconv>
+#include <string>
 #include <string_view>
 
 #include "platform/console/headless_backend.h"
@@ -25,6 +28,40 @@ void TranscriptBackend::LineEnded(std::string_view row) {
   TakeLine();
 }
 
+void TranscriptBackend::NumberedLinesEnded(std::string_view before, std::int16_t first,
+                                           std::size_t count, std::string_view after) {
+  if (count == 0) return;
+  // The text around the number is converted once; the digits are never
+  // blank, so each line is text and only `after` loses trailing blanks.
+  std::string head;
+  AppendGlyphs(head, before);
+  std::string tail;
+  AppendRowText(tail, after);
+  tail += '\n';
+  text_.append(held_blanks_, '\n');
+  held_blanks_ = 0;
+  any_text_ = true;
+  // The lines are put together in a block that goes into the text whole.
+  std::array<char, 4096> block;
+  const std::size_t longest = head.size() + 6 + tail.size();  // "-32768"
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (block.size() - used < longest) {
+      text_.append(block.data(), used);
+      used = 0;
+      if (out_fd_ >= 0 && text_.size() >= kWriteAt) Flush();
+    }
+    char* at = block.data() + used;
+    for (const char c : head) *at++ = c;
+    const auto number = static_cast<std::int16_t>(first + static_cast<std::int64_t>(i));
+    at = std::to_chars(at, at + 6, number).ptr;
+    for (const char c : tail) *at++ = c;
+    used = static_cast<std::size_t>(at - block.data());
+  }
+  text_.append(block.data(), used);
+  if (out_fd_ >= 0 && text_.size() >= kWriteAt) Flush();
+}
+
 void TranscriptBackend::Finish(const Screen& last, EndKind /*kind*/) {
   if (last.column != 1) Add(ScreenRowText(last, last.row));
   Flush();
@@ -44,7 +81,6 @@ void TranscriptBackend::TakeLine() {
   held_blanks_ = 0;
   any_text_ = true;
   text_ += '\n';
-  constexpr std::size_t kWriteAt = std::size_t{64} << 10;
   if (out_fd_ >= 0 && text_.size() >= kWriteAt) Flush();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@ class TranscriptBackend final : public ProgramConsole {
   void Bell() override {}
   void LineEnded(std::string_view row) override;
   [[nodiscard]] bool TakesLineEnds() const override { return true; }
+  void NumberedLinesEnded(std::string_view before, std::int16_t first, std::size_t count,
+                          std::string_view after) override;
   // Takes the cursor's row when it holds text not yet ended by a line feed.
   void Finish(const Screen& last, EndKind kind) override;
   [[nodiscard]] int OutputError() const override { return output_error_; }
@@ -43,6 +46,8 @@ class TranscriptBackend final : public ProgramConsole {
   // Ends the line just put at the end of text_.
   void TakeLine();
   void Flush();
+
+  static constexpr std::size_t kWriteAt = std::size_t{64} << 10;  // what TakeLine writes out at
 
   Answer answer_;
   int out_fd_;
