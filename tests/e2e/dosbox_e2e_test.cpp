@@ -493,7 +493,10 @@ class ConfigurationsInDosbox : public ::testing::Test {
       const std::size_t from = line.find(" (from ");
       const auto tag = tags_.find(line.substr(11, from - 11));
       const std::string tag_text = tag == tags_.end() ? "?" : std::string(1, tag->second);
-      drives += (drives.empty() ? "" : " ") + line.substr(8, 1) + "=" + tag_text;
+      if (!drives.empty()) drives += ' ';
+      drives += line[8];
+      drives += '=';
+      drives += tag_text;
     }
     return drives;
   }
