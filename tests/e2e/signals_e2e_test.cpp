@@ -39,6 +39,19 @@ void PrintTo(const SignalCase& c, std::ostream* os) {
       << (c.moment == Moment::kKeyRead ? " at a key read" : " in a pause");
 }
 
+// The terminal as the program gives it back: the modes of a shell's line
+// input, the cursor visible, the operator's screen (its first row
+// `shell_line`) and nothing of the menu.
+void ExpectTerminalGivenBack(const termios& modes, PtyProgram& program,
+                             const std::string& shell_line) {
+  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
+  EXPECT_NE(modes.c_oflag & OPOST, 0U);
+  EXPECT_NE(modes.c_iflag & ICRNL, 0U);
+  EXPECT_TRUE(program.CursorVisible());
+  EXPECT_EQ(program.Row(1), shell_line) << program.ScreenText();
+  EXPECT_EQ(program.ScreenText().find("ZORBO"), std::string::npos) << program.ScreenText();
+}
+
 class SignalsOnATerminal : public ::testing::TestWithParam<SignalCase> {
  protected:
   void SetUp() override { addon_ = MakeDemo(scratch_.path()); }
@@ -90,12 +103,7 @@ TEST_P(SignalsOnATerminal, EndsWith128PlusTheSignalAndGivesTheTerminalBack) {
   termios modes{};
   ASSERT_EQ(tcgetattr(fd, &modes), 0);
   close(fd);
-  EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
-  EXPECT_NE(modes.c_oflag & OPOST, 0U);
-  EXPECT_NE(modes.c_iflag & ICRNL, 0U);
-  EXPECT_TRUE(program.CursorVisible());
-  EXPECT_EQ(program.Row(1), shell_line) << program.ScreenText();
-  EXPECT_EQ(program.ScreenText().find("ZORBO"), std::string::npos) << program.ScreenText();
+  ExpectTerminalGivenBack(modes, program, shell_line);
 
   EXPECT_EQ(ReadBytes(lord / "3RDPARTY.DAT"), list_before);
   EXPECT_EQ(ReadBytes(addon_ / "VEDADUDU.CFG"), config_before);
@@ -192,12 +200,7 @@ TEST_P(StopAndContinue, TheTerminalIsGivenBackAndTakenAgain) {
   if (terminal_stop) {
     // Given back as at the end: the modes, the cursor, the operator's screen.
     const termios modes = program.Modes();
-    EXPECT_EQ(modes.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG});
-    EXPECT_NE(modes.c_oflag & OPOST, 0U);
-    EXPECT_NE(modes.c_iflag & ICRNL, 0U);
-    EXPECT_TRUE(program.CursorVisible());
-    EXPECT_EQ(program.Row(1), shell_line) << program.ScreenText();
-    EXPECT_EQ(program.ScreenText().find("ZORBO"), std::string::npos) << program.ScreenText();
+    ExpectTerminalGivenBack(modes, program, shell_line);
   } else {
     termios cooked = raw;
     cooked.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
