@@ -24,16 +24,9 @@ namespace {
 
 constexpr std::int32_t kAppendPause = 20;
 
-// "  (7) " and the line, cut at 255 characters.
-constexpr const char* kListedBefore = "  `2(`0";
-constexpr const char* kListedAfter = "`2) ";
-void ShowListedLine(std::int16_t number, std::string_view line) {
-  Text text = kListedBefore;
-  AppendNumber(text, number);
-  text += kListedAfter;
-  text += line;
-  WriteCodesLn(text);
-}
+// The lines of the list as they are shown: "  (7) " and the line, cut at
+// 255 characters.
+NumberedLines ListedLines() { return {"  `2(`0", "`2) "}; }
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 bool IsPathCut(char c) { return c == '/' || c == '\\' || c == ':'; }
@@ -89,7 +82,8 @@ ListScan ScanList(bool show) {
   const Text title = UpperText(kAddonTitle);
   const std::string own_entry = OwnEntryCommand();
   ConLongWork listing;  // a long list scrolls by on the screen as it is read
-  std::string spill;    // a command line that is not read where it lies
+  NumberedLines listed = ListedLines();
+  std::string spill;  // a command line that is not read where it lies
   do {
     const std::string_view command = TextReadLnView(list, spill);
     ++line_number;
@@ -107,7 +101,7 @@ ListScan ScanList(bool show) {
       addon_list.UnpairedLine = at_end && list_line.empty() ? line_number - 1 : 0;
       ++entry_number;
       if (show) {
-        ShowListedLine(entry_number, list_line);
+        listed.WriteLn(entry_number, list_line);
         listing.Tick();
       }
       if (addon_command || UpperText(list_line).contains(title.view())) {
@@ -248,12 +242,13 @@ bool RewriteWithoutEntry() {
   bool skip_next = false;  // the menu text of the add-on's entry
   bool menu_text_next = false;
   ConLongWork listing;  // a long list scrolls by on the screen as it is read
-  std::string spill;    // a line that is not read where it lies
+  NumberedLines listed = ListedLines();
+  std::string spill;  // a line that is not read where it lies
   const std::string own_entry = OwnEntryCommand();
   do {
     const std::string_view line = TextReadLnView(list, spill);
     ++entry_number;
-    ShowListedLine(entry_number, line);
+    listed.WriteLn(entry_number, line);
     listing.Tick();
     if (skip_next) {
       skip_next = false;
@@ -274,8 +269,7 @@ bool RewriteWithoutEntry() {
     while (!skip_next) {
       const std::size_t run = TextReadEmptyLines(list, TextQuietLineEnds(hold));
       if (run == 0) break;
-      WriteNumberedLinesLn(kListedBefore, static_cast<std::int16_t>(entry_number + 1), run,
-                           kListedAfter);
+      listed.WriteEmptyLn(static_cast<std::int16_t>(entry_number + 1), run);
       entry_number = static_cast<std::int16_t>(entry_number + static_cast<std::int64_t>(run));
       TextWriteLineEnds(hold, run);
       menu_text_next = false;

@@ -339,17 +339,6 @@ constexpr std::array<bool, 256> kControls = [] {
   return controls;
 }();
 
-// What one pass over a text of glyphs and colour codes makes: the
-// characters of its glyphs and the attribute of each, and the attribute its
-// last code leaves. Room for a whole text, so that the pass counts the glyphs
-// only at the end.
-struct OnePass {
-  std::array<char, Text::kMaxLength> characters;
-  std::array<std::uint8_t, Text::kMaxLength> attributes;
-  std::size_t count = 0;
-  std::uint8_t attr = 0;
-};
-
 // How the one pass takes each character: a glyph, a backquote, or one that
 // ends it (the markup the writer acts on and the controls the console does).
 enum class Take : std::uint8_t { kGlyph, kCode, kStop };
@@ -365,27 +354,29 @@ constexpr std::array<Take, 256> kTake = [] {
 // Most texts are glyphs and colour codes that end before column 80 of the
 // cursor's row (every listed line of 3RDPARTY.DAT is one): such a text is
 // read once, its glyphs and their attributes made as acting on it piece by
-// piece would make them, starting in attribute `attr`, with at most `room`
-// glyphs. False for any other text: one with "`c", a control the writer or
-// the console acts on, or more glyphs.
-bool ReadInOnePass(const Text& text, std::uint8_t attr, std::size_t room, OnePass& pass) {
+// piece would make them, starting in attribute `attr`. They are added to
+// `glyphs`, which may hold at most `room` in the end. False for any other
+// text: one with "`c", a control the writer or the console acts on, or more
+// glyphs.
+bool ReadInOnePass(std::string_view text, std::uint8_t attr, std::size_t room, Glyphs& glyphs) {
   const std::size_t length = text.size();
-  std::size_t count = 0;
+  std::size_t count = glyphs.count;
+  if (count + length > glyphs.characters.size()) return false;  // more than a Text holds
   for (std::size_t i = 0; i < length; ++i) {
-    const std::uint8_t ch = text.byte(i);
+    const auto ch = static_cast<std::uint8_t>(text[i]);
     const Take take = kTake[ch];
     if (take == Take::kGlyph) [[likely]] {
-      pass.characters[count] = static_cast<char>(ch);
-      pass.attributes[count] = attr;
+      glyphs.characters[count] = static_cast<char>(ch);
+      glyphs.attributes[count] = attr;
       ++count;
       continue;
     }
     if (take == Take::kStop) return false;
     if (++i == length) break;  // a final backquote does nothing
-    const std::uint8_t code = text.byte(i);
+    const auto code = static_cast<std::uint8_t>(text[i]);
     if (code == 'r') {
       if (++i == length) break;  // "`r" at the end sets nothing
-      const std::uint8_t back = text.byte(i);
+      const auto back = static_cast<std::uint8_t>(text[i]);
       if (back >= '0' && back <= '8') attr = WithBack(attr, back - '0');
     } else if (const int colour = kColourOfCode[code]; colour >= 0) {
       attr = WithColour(attr, colour);
@@ -393,20 +384,44 @@ bool ReadInOnePass(const Text& text, std::uint8_t attr, std::size_t room, OnePas
       return false;
     }
   }
-  pass.count = count;
-  pass.attr = attr;
+  glyphs.count = count;
+  glyphs.attr = attr;
   return count <= room;
+}
+
+// The glyphs a row from the cursor on still has room for.
+std::size_t RoomInRow() { return static_cast<std::size_t>(kScreenColumns - ConColumn()); }
+
+// Draws glyphs that ReadInOnePass made at the cursor in one console
+// operation, and a line end when `line_end`.
+void DrawGlyphs(const Glyphs& glyphs, bool line_end) {
+  const int column = ConColumn();
+  ConWriteGlyphs(glyphs.characters.data(), glyphs.attributes.data(), glyphs.count);
+  ConSetTextAttr(glyphs.attr);
+  if (!line_end) return;
+  if (column == 1) {
+    // The row holds the text's characters from column 1: a back end that
+    // keeps a transcript takes them as they are, not read back from the row.
+    ConWriteLnOf(std::string_view(glyphs.characters.data(), glyphs.count));
+  } else {
+    ConWriteLn();
+  }
 }
 
 // Draws a text that ReadInOnePass takes at the cursor in one console
 // operation; false, with nothing done, for any other text.
-bool DrawInOnePass(const Text& text, OnePass& pass) {
+bool DrawInOnePass(const Text& text, bool line_end) {
   if (IoPending()) return false;
-  const auto room = static_cast<std::size_t>(kScreenColumns - ConColumn());
-  if (!ReadInOnePass(text, ConTextAttr(), room, pass)) return false;
-  ConWriteGlyphs(pass.characters.data(), pass.attributes.data(), pass.count);
-  ConSetTextAttr(pass.attr);
+  Glyphs glyphs;
+  if (!ReadInOnePass(text, ConTextAttr(), RoomInRow(), glyphs)) return false;
+  DrawGlyphs(glyphs, line_end);
   return true;
+}
+
+void AppendDigits(Text& text, std::int16_t number) {
+  std::array<char, 8> digits;  // "-32768"
+  const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  text += std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
 // Acts on the text piece by piece.
@@ -460,72 +475,117 @@ void WriteCodesFully(const Text& text) {
 }  // namespace
 
 void WriteCodes(const Text& text) {
-  OnePass pass;
-  if (!DrawInOnePass(text, pass)) WriteCodesFully(text);
+  if (!DrawInOnePass(text, false)) WriteCodesFully(text);
 }
 
 void WriteCodesLn(const Text& text) {
-  const int column = ConColumn();
-  OnePass pass;
-  if (!DrawInOnePass(text, pass)) {
+  if (!DrawInOnePass(text, true)) {
     WriteCodesFully(text);
-    ConWriteLn();
-  } else if (column == 1) {
-    // The row holds the text's characters from column 1: a back end that
-    // keeps a transcript takes them as they are, not read back from the row.
-    ConWriteLnOf(std::string_view(pass.characters.data(), pass.count));
-  } else {
     ConWriteLn();
   }
 }
 
 namespace {
 
-void AppendDigits(Text& text, std::int16_t number) {
-  std::array<char, 8> digits;  // "-32768"
-  const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
-  text += std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()));
+// Whether a text ends inside a code: in a final backquote or "`r", which
+// would take the characters behind it in a longer text.
+bool EndsInsideCode(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != static_cast<char>(ascii::kBackquote)) continue;
+    if (i + 1 == text.size()) return true;
+    if (text[i + 1] == 'r' && i + 2 == text.size()) return true;
+    i += text[i + 1] == 'r' ? 2 : 1;
+  }
+  return false;
 }
+
+constexpr std::size_t kMostDigits = 6;  // "-32768"
 
 }  // namespace
 
-void WriteNumberedLinesLn(const Text& before, std::int16_t first, std::size_t count,
-                          const Text& after) {
-  // The glyphs of `before` and of `after` and the attribute each leaves, read
-  // again only when the attribute they start in changes.
-  struct Piece {
-    OnePass pass;
-    std::optional<std::uint8_t> from;  // the attribute it was read in
-  };
-  Piece head;
-  Piece tail;
-  const auto read = [](Piece& piece, const Text& text, std::uint8_t attr) {
-    if (piece.from == attr) return true;
-    piece.from = std::nullopt;
-    if (!ReadInOnePass(text, attr, kScreenColumns - 1, piece.pass)) return false;
-    piece.from = attr;
-    return true;
-  };
+NumberedLines::NumberedLines(const Text& before, const Text& after)
+    : before_(before),
+      after_(after),
+      joins_cleanly_(!EndsInsideCode(before.view()) && !EndsInsideCode(after.view()) &&
+                     before.size() + kMostDigits + after.size() < Text::kMaxLength) {}
+
+const Glyphs* NumberedLines::GlyphsOf(Read& read, const Text& text, std::uint8_t attr) {
+  for (const Piece& piece : read.pieces) {
+    if (piece.from == attr) return &piece.glyphs;
+  }
+  Piece& piece = read.pieces[read.next];
+  read.next = (read.next + 1) % read.pieces.size();
+  piece.from = std::nullopt;
+  piece.glyphs.count = 0;
+  if (!ReadInOnePass(text, attr, kScreenColumns - 1, piece.glyphs)) return nullptr;
+  piece.from = attr;
+  return &piece.glyphs;
+}
+
+bool NumberedLines::ReadHeadAndTail() {
+  if (!joins_cleanly_ || IoPending()) return false;
+  head_ = GlyphsOf(before_read_, before_, ConTextAttr());
+  if (head_ == nullptr) return false;
+  tail_ = GlyphsOf(after_read_, after_, head_->attr);
+  return tail_ != nullptr;
+}
+
+void NumberedLines::WriteLn(std::int16_t number, std::string_view text) {
+  if (ReadHeadAndTail()) {
+    // The line's glyphs: those of `before`, the digits, those of `after` and
+    // those of the text, read in the attribute `after` leaves, as far as the
+    // whole would be kept in one Text.
+    Glyphs line;
+    const auto append = [&line](const Glyphs& piece) {
+      std::copy_n(piece.characters.data(), piece.count, line.characters.data() + line.count);
+      std::copy_n(piece.attributes.data(), piece.count, line.attributes.data() + line.count);
+      line.count += piece.count;
+    };
+    append(*head_);
+    char* const digits = line.characters.data() + line.count;
+    const auto length =
+        static_cast<std::size_t>(std::to_chars(digits, digits + kMostDigits, number).ptr - digits);
+    std::fill_n(line.attributes.data() + line.count, length, head_->attr);
+    line.count += length;
+    append(*tail_);
+    const std::size_t kept = Text::kMaxLength - before_.size() - length - after_.size();
+    if (ReadInOnePass(text.substr(0, kept), tail_->attr, RoomInRow(), line)) {
+      DrawGlyphs(line, true);
+      return;
+    }
+  }
+  Text whole = before_;
+  AppendDigits(whole, number);
+  whole += after_;
+  whole += text;
+  WriteCodesLn(whole);
+}
+
+void NumberedLines::WriteEmptyLn(std::int16_t first, std::size_t count) {
   // The line's characters: the glyphs of `before`, the digits, the glyphs of
   // `after`.
   std::array<char, 3 * Text::kMaxLength> line{};
-  bool at_blank_bottom = false;  // the cursor is in column 1 of a blank bottom row
+  std::optional<std::uint8_t> line_from;  // the attribute `before` was copied into `line` in
+  bool at_blank_bottom = false;           // the cursor is in column 1 of a blank bottom row
   for (std::size_t i = 0; i < count; ++i) {
     const auto number = static_cast<std::int16_t>(first + static_cast<std::int64_t>(i));
     if (i + kScreenRows < count && !IoPending()) {
       if (!at_blank_bottom) at_blank_bottom = ConBlankBottom();
       const std::uint8_t attr = ConTextAttr();
-      const bool head_known = head.from == attr;
-      if (at_blank_bottom && read(head, before, attr) && read(tail, after, head.pass.attr)) {
-        if (!head_known) std::copy_n(head.pass.characters.data(), head.pass.count, line.data());
-        char* const digits = line.data() + head.pass.count;
-        char* at = std::to_chars(digits, digits + 8, number).ptr;  // "-32768"
-        for (std::size_t k = 0; k < tail.pass.count; ++k) *at++ = tail.pass.characters[k];
+      if (at_blank_bottom && ReadHeadAndTail()) {
+        const Glyphs& head = *head_;
+        const Glyphs& tail = *tail_;
+        if (line_from != attr) {
+          std::copy_n(head.characters.data(), head.count, line.data());
+          line_from = attr;
+        }
+        char* const digits = line.data() + head.count;
+        char* at = std::to_chars(digits, digits + kMostDigits, number).ptr;
+        at = std::copy_n(tail.characters.data(), tail.count, at);
         const auto length = static_cast<std::size_t>(at - line.data());
-        const std::string_view head_glyphs(head.pass.characters.data(), head.pass.count);
-        const std::string_view tail_glyphs(tail.pass.characters.data(), tail.pass.count);
-        if (tail.pass.attr == attr &&
-            head_glyphs.size() + 6 + tail_glyphs.size() < kScreenColumns) {
+        const std::string_view head_glyphs(head.characters.data(), head.count);
+        const std::string_view tail_glyphs(tail.characters.data(), tail.count);
+        if (tail.attr == attr && head.count + kMostDigits + tail.count < kScreenColumns) {
           // Every line up to the last kScreenRows is read as this one and
           // fits a row: they go to the back end as one run.
           const std::size_t run = count - kScreenRows - i;
@@ -537,15 +597,12 @@ void WriteNumberedLinesLn(const Text& before, std::int16_t first, std::size_t co
           // Its row would scroll off under the rows still to come: only its
           // characters and the attribute it leaves count.
           ConLineScrolledOff(std::string_view(line.data(), length));
-          ConSetTextAttr(tail.pass.attr);
+          ConSetTextAttr(tail.attr);
           continue;
         }
       }
     }
-    Text text = before;
-    AppendDigits(text, number);
-    text += after;
-    WriteCodesLn(text);
+    WriteLn(number, {});
     at_blank_bottom = false;
   }
 }

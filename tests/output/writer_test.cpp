@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/console/console.h"
@@ -444,7 +445,7 @@ TEST_F(WriterTest, NumberedLinesAreTheLinesWrittenOneByOne) {
       for (int row = 0; row < 30; ++row) WriteCodesLn(Text("`3filler " + std::to_string(row)));
       std::optional<ConLongWork> work;
       if (long_work) work.emplace();
-      WriteNumberedLinesLn(before, first, count, after);
+      NumberedLines(before, after).WriteEmptyLn(first, count);
       work.reset();
       const Screen screen = console.Model;
 
@@ -464,6 +465,78 @@ TEST_F(WriterTest, NumberedLinesAreTheLinesWrittenOneByOne) {
       EXPECT_EQ(screen.row, console.Model.row);
       console.Backend = nullptr;
     }
+  }
+}
+
+// A numbered line reaches the screen and a back end that takes line ends as
+// WriteCodesLn of the whole text does: the same cells, the same lines and
+// the attribute left, across the numbers' wrap and their carries, with the
+// attribute at the start changing from line to line, and for texts the one
+// pass does not take, that a row does not hold, or that the 255 of a Text
+// cut.
+TEST_F(WriterTest, NumberedLinesAreTheWholeTextsWritten) {
+  struct Case {
+    std::string before;
+    std::string after;
+    int column;  // where the cursor stands at the first line
+  };
+  const std::vector<Case> cases = {
+      {"  `2(`0", "`2) ", 1},  // a listed line of 3RDPARTY.DAT
+      {"  `2(`0", "`2) ", 9},
+      {"`r1", "`", 1},  // ends inside a code: "`" takes the text's first character
+      {"`", "x", 1},
+      {"(`r", ")", 1},
+      {"\t(", ")", 1},  // a control: the full way
+      {std::string(120, 'b'), std::string(130, 'a'), 1},
+  };
+  // The lines in order: the screen at the end shows those after the clear
+  // and the lines of more than a row.
+  std::vector<std::pair<std::int16_t, std::string>> lines = {
+      {5, "clears: `c after"},
+      {6, std::string(73, 'w')},  // "  (6) " and it reach column 79 of 80
+      {7, std::string(74, 'v')},  // ... and column 80: it wraps
+      {7, std::string(300, 'x') + "`4"},
+  };
+  const std::vector<std::string> texts = {
+      "C:\\DOORS\\D00001\\D00001.EXE *",
+      "`2Door `0%00001 `2of this BBS `%(1)",
+      "",
+      "`r4on red `r0 and back",
+      "a final backquote`",
+      std::string("\x01\x02 low and high glyphs \xdb\xb0", 25),
+      "a tab\there",
+  };
+  const std::vector<std::int16_t> numbers = {
+      8, 9, 10, 11, 99, 100, 32'766, 32'767, -32'768, -32'767, -11, -10, -9, -1, 0, 1, 1, 2};
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    lines.emplace_back(numbers[i], texts[i % texts.size()]);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before + "|" + c.after);
+    ResetProgramState();
+    LineKeeper numbered;
+    console.Backend = &numbered;
+    ConGoto(c.column, 25);
+    {
+      NumberedLines numbered_lines{Text(c.before), Text(c.after)};
+      ConLongWork work;
+      for (const auto& [number, text] : lines) numbered_lines.WriteLn(number, text);
+    }
+    const Screen screen = console.Model;
+
+    ResetProgramState();
+    LineKeeper whole;
+    console.Backend = &whole;
+    ConGoto(c.column, 25);
+    {
+      ConLongWork work;
+      for (const auto& [number, text] : lines) {
+        WriteCodesLn(Text(c.before + std::to_string(number) + c.after + text));
+      }
+    }
+    EXPECT_EQ(numbered.lines, whole.lines);
+    EXPECT_EQ(screen, console.Model);
+    console.Backend = nullptr;
   }
 }
 
