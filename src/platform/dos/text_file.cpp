@@ -389,6 +389,22 @@ bool PutBytes(TextRec& f, std::string_view bytes) {
 // one flush and one check.
 void WriteStatement(TextRec& f, std::string_view text, std::string_view line_end) {
   if (Blocked()) return;
+  if (f.mode == kFmOutput && f.inout_func != nullptr && f.buf_pos < f.buf_size &&
+      text.size() + line_end.size() < std::size_t{f.buf_size} - f.buf_pos) {
+    // The whole statement fits in the buffer and leaves it short of full: no
+    // handing over to the device, which the full way below would not do
+    // either. A list's rewrite makes a statement of each line; this way, the
+    // uninstall of 100,000 lines runs 13 million instructions fewer
+    // (callgrind), for the command uninstall's budget against the durable
+    // awk.
+    char* const at = reinterpret_cast<char*>(f.buf_ptr + f.buf_pos);
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    if (!line_end.empty()) std::memcpy(at + text.size(), line_end.data(), line_end.size());
+    f.buf_pos = static_cast<std::uint16_t>(f.buf_pos + text.size() + line_end.size());
+    Flush(f, "write");
+    CheckIo();
+    return;
+  }
   if (OpenFor(f, kFmOutput, "write") && PutBytes(f, text) && PutBytes(f, line_end)) {
     Flush(f, "write");
   }
