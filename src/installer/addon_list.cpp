@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,17 @@ constexpr std::int32_t kAppendPause = 20;
 NumberedLines ListedLines() { return {"  `2(`0", "`2) "}; }
 
 bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// The first blank or TAB from `first` on, or `end`: the library's memchr
+// finds each, the TAB only before the blank. A list's every command line is
+// looked at so.
+const char* FindBlankOrTab(const char* first, const char* end) {
+  const auto* blank = static_cast<const char*>(std::memchr(first, ' ', end - first));
+  const char* const bound = blank != nullptr ? blank : end;
+  const auto* tab = static_cast<const char*>(std::memchr(first, '\t', bound - first));
+  return tab != nullptr ? tab : bound;
+}
+
 bool IsPathCut(char c) { return c == '/' || c == '\\' || c == ':'; }
 
 // Whether a command line starts the add-on's program: the last part (after
@@ -39,7 +51,7 @@ bool StartsAddonProgram(std::string_view command) {
   const char* first = command.data();
   const char* const end = first + command.size();
   while (first != end && IsBlankOrTab(*first)) ++first;
-  const char* const last = std::find_if(first, end, IsBlankOrTab);
+  const char* const last = FindBlankOrTab(first, end);
   constexpr std::string_view kProgram = "HOOPALAY.EXE";
   if (last - first < static_cast<std::ptrdiff_t>(kProgram.size())) return false;
   const auto name = last - static_cast<std::ptrdiff_t>(kProgram.size());
