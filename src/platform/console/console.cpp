@@ -59,10 +59,16 @@ void ScrollUp() {
 }
 
 // Whether the row's characters from 0-based column `from` on are all blank
-// (a space or 0, the two bytes that are 0 without bit 5). Read to the end,
-// without a branch for each, as nearly every row of a long list is blank
-// there.
+// (a space or 0, the two bytes that are 0 without bit 5). Nearly every row of
+// a long list is there the blank cells a scroll made, all alike: the
+// library's memcmp of the cells with their neighbours finds that at once.
+// Any other row is read to the end, without a branch for each.
 bool BlankFrom(const std::uint8_t* row, std::size_t from) {
+  if (from >= kScreenColumns) return true;
+  const std::uint8_t* const cells = row + 2 * from;
+  if ((cells[0] & ~0x20U) == 0 && std::memcmp(cells, cells + 2, kRowBytes - 2 * from - 2) == 0) {
+    return true;
+  }
   unsigned other = 0;
   for (std::size_t x = from; x < kScreenColumns; ++x) other |= row[2 * x] & ~0x20U;
   return other == 0;
