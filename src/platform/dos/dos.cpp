@@ -468,6 +468,10 @@ DosResult Close(std::uint16_t handle) {
   return err == 0 ? DosError::kNone : FromErrno(err, DosError::kDiskWrite, path);
 }
 
+void StartWriteOut(std::uint16_t handle) {
+  if (const OpenFile* file = Lookup(handle); file != nullptr) Fs().StartWriteOut(file->host.fd());
+}
+
 DosResult Commit(std::uint16_t handle, bool sync_directory) {
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return DosError::kInvalidHandle;

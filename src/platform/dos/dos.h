@@ -124,6 +124,9 @@ DosResult Write(std::uint16_t handle, const std::uint8_t* buffer, std::uint16_t 
                 std::uint16_t& count_written);
 // 3Eh. Releases the handle and its sharing markers, whatever the host reports.
 DosResult Close(std::uint16_t handle);
+// Starts the host's write-out of what was written to the file, waiting for
+// none of it: the Commit that follows has less to wait for.
+void StartWriteOut(std::uint16_t handle);
 // 68h. Puts the file's data, and its directory entry (unless
 // `sync_directory` is false), on the disk.
 DosResult Commit(std::uint16_t handle, bool sync_directory = true);

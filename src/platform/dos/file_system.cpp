@@ -331,6 +331,14 @@ int FileSystem::CheckWriteAccess(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : Failed();
 }
 
+void FileSystem::StartWriteOut(int /*fd*/) {}
+
+void PosixFileSystem::StartWriteOut(int fd) {
+  // Where the file cannot take it (a pipe, a device) nothing happens, and
+  // that is fine.
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int FileSystem::RealPath(const std::string& path, std::string& resolved) {
   char buffer[PATH_MAX];
   if (realpath(path.c_str(), buffer) == nullptr) return Failed();

@@ -129,6 +129,11 @@ class FileSystem {
   // host's answer.
   virtual int CheckWriteAccess(const std::string& path);
 
+  // Starts the host's write-out of the file's written data to the disk and
+  // waits for none of it, so that a later Sync has less to wait for. Only a
+  // hint, with nothing to report: the default does nothing.
+  virtual void StartWriteOut(int fd);
+
   // Opens the directory itself (O_RDONLY | O_DIRECTORY) and takes an
   // exclusive flock(2) on it without waiting. Returns the descriptor that
   // holds the lock (Close lets it go; the kernel does at any end of the
@@ -164,6 +169,7 @@ class PosixFileSystem final : public FileSystem {
   int TestLock(int fd, LockType type, std::int64_t start, std::int64_t length,
                FoundLock& found) override;
   int LockDirectory(const std::string& path) override;
+  void StartWriteOut(int fd) override;
 };
 
 struct FileSystemState {

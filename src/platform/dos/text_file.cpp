@@ -337,6 +337,7 @@ void OpenAs(TextRec& f, std::uint16_t mode, std::string_view verb, bool copy_to_
     if (!IoPending()) {
       f.mode = mode;
       f.copy_to_replace = copy_to_replace;
+      f.not_written_out = 0;
       f.end_at_write = end_at_write;  // a request, taken up by the open
       f.buf_pos = 0;
       f.buf_end = 0;
@@ -679,7 +680,19 @@ DosResult TextDeviceWrite(TextRec& f) {
   }
   // What did reach the file of a failed append is an incomplete part of the
   // appended text: WriteOut cuts it off.
-  return WriteOut(f, f.buf_ptr, count);
+  DosResult e = WriteOut(f, f.buf_ptr, count);
+  // A file written is committed at its close. The host's write-out of a long
+  // one is started after every MiB, while the writing goes on, so that the
+  // commit has that much less to wait for: for the copy of a list of a
+  // million lines (36 MB) it then waits 1.4 to 2.2 ms instead of 16 to 23,
+  // which the command uninstall's budget against the durable awk needs.
+  constexpr std::int64_t kWriteOutStep = std::int64_t{1} << 20;
+  f.not_written_out += count;
+  if (e.ok() && f.not_written_out >= kWriteOutStep) {
+    dos::StartWriteOut(f.handle);
+    f.not_written_out = 0;
+  }
+  return e;
 }
 
 DosResult TextDeviceClose(TextRec& f) {

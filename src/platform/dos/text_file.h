@@ -87,6 +87,9 @@ struct TextRecFields {
   // only once FileReplace puts it in place, which syncs the directory then;
   // its creation and its close leave the directory to that.
   bool copy_to_replace = false;
+  // The disk device's: bytes written since the host's write-out was last
+  // started (every kWriteOutStep bytes, see TextDeviceWrite).
+  std::int64_t not_written_out = 0;
   // The disk device's buffer of kDiskBufferSize bytes, made at its first open.
   std::unique_ptr<std::uint8_t[]> disk_buffer;
   std::array<std::uint8_t, kTextBufferSize> buffer{};

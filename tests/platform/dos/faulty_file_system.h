@@ -71,6 +71,7 @@ class FaultyFileSystem final : public FileSystem {
   // Bytes that writes may still place; a write beyond it is cut short, and
   // once it is spent writes fail with ENOSPC.
   std::int64_t write_budget = std::numeric_limits<std::int64_t>::max();
+  int write_outs_started = 0;  // StartWriteOut calls, which cannot fail
 
   // Makes call number `index` (0-based, counted over this object's life) of
   // kind `op` fail with `err`, once. A failing Close still releases the
@@ -195,6 +196,10 @@ class FaultyFileSystem final : public FileSystem {
   int RealPath(const std::string& path, std::string& resolved) override {
     if (Faulted(FsOp::kRealPath, path)) return -fault_.err;
     return host_.RealPath(path, resolved);
+  }
+  void StartWriteOut(int fd) override {
+    ++write_outs_started;
+    host_.StartWriteOut(fd);
   }
   int LockDirectory(const std::string& path) override {
     if (Faulted(FsOp::kLockDirectory, path)) return -fault_.err;

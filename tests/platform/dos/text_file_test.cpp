@@ -1,7 +1,9 @@
 #include "platform/dos/text_file.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -233,6 +235,28 @@ TEST_F(TextFileTest, AnAppendWhenWrittenIsOneWrite) {
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(faulty.write_sizes().back(), 2 + 5 + long_line.size() + 2 + 7);
   EXPECT_EQ(ReadFile(dir.path() / "log.txt"), "old\r\none\r\n" + long_line + "\r\nthree\r\n");
+}
+
+// A long file written has the host's write-out started after every MiB, so
+// that the sync at its close waits for little; a short one has none.
+TEST_F(TextFileTest, ALongFileHasItsWriteOutStartedEveryMiB) {
+  test::FaultyFileSystem faulty;
+  file_system_state.Host = &faulty;
+  const std::string line(1022, 'w');  // 1 KiB a line with its CR LF
+  for (const auto& [name, lines, starts] :
+       {std::tuple{"short.txt", 100, 0}, std::tuple{"long.txt", 3 * 1024 + 512, 3}}) {
+    SCOPED_TRACE(name);
+    faulty.write_outs_started = 0;
+    TextRec f;
+    TextAssign(f, Name(name));
+    TextRewriteCopy(f);
+    for (int i = 0; i < lines; ++i) TextWriteLn(f, line);
+    TextClose(f);
+    EXPECT_EQ(faulty.write_outs_started, starts);
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / name),
+              static_cast<std::uintmax_t>(lines) * 1024);
+  }
+  file_system_state.Host = nullptr;
 }
 
 TEST_F(TextFileTest, UpperCasedPathFindsLowerCaseDirectoryAndFile) {
