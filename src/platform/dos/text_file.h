@@ -51,7 +51,7 @@ inline constexpr std::uint16_t kTextBufferSize = 128;
 // The standard disk device's own buffer, which it points the record at when it
 // opens a file (as SetTextBuf would), so that files are read and written in
 // blocks of this size rather than of the record's 128 bytes.
-inline constexpr std::uint16_t kDiskBufferSize = 16384;
+inline constexpr std::uint16_t kDiskBufferSize = 32768;
 
 struct TextRec;
 // A device function: kNone, or the DOS error of its failure with the host's
