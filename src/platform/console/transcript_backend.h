@@ -22,7 +22,7 @@ class TranscriptBackend final : public ProgramConsole {
   using Answer = std::function<int(const Screen&)>;
 
   // With out_fd >= 0 the lines are written there whenever the program waits,
-  // whenever 64 KiB of them are waiting (a long list), and at the end; with
+  // in blocks of 64 KiB while a long list goes on, and at the end; with
   // -1 they are kept for Transcript(). The descriptor is not closed; after
   // a write to it has failed, nothing more is written there.
   TranscriptBackend(Answer answer, int out_fd) : answer_(std::move(answer)), out_fd_(out_fd) {}
@@ -45,9 +45,11 @@ class TranscriptBackend final : public ProgramConsole {
   void Add(std::string_view line);
   // Ends the line just put at the end of text_.
   void TakeLine();
+  // Writes out the whole blocks of kBlock bytes waiting (with out_fd >= 0).
+  void WriteBlocks();
   void Flush();
 
-  static constexpr std::size_t kWriteAt = std::size_t{64} << 10;  // what TakeLine writes out at
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;  // what a long list is written in
 
   Answer answer_;
   int out_fd_;

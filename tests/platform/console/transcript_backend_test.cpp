@@ -1,9 +1,12 @@
 #include "platform/console/transcript_backend.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "output/writer.h"
@@ -60,6 +63,39 @@ TEST_F(TranscriptTest, LinesReachTheDescriptorBeforeEachKeyIsAnswered) {
   EXPECT_EQ(backend.Transcript(), "");
   close(fds[0]);
   close(fds[1]);
+}
+
+// A long list reaches a file in whole blocks of 64 KiB while it goes on, the
+// lines of a run of empty ones as well, and the rest at the end.
+TEST_F(TranscriptTest, ALongListIsWrittenInWholeBlocks) {
+  FILE* const file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const int fd = fileno(file);
+  const auto size = [fd] {
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : std::size_t{0};
+  };
+  std::string expected;
+  {
+    TranscriptBackend backend([](const Screen&) { return kKeyInputEnded; }, fd);
+    Use(backend);
+    NumberedLines listed("  `2(`0", "`2) ");
+    for (std::int16_t n = 1; n <= 4'000; ++n) {
+      listed.WriteLn(n, "C:\\DOORS\\SOME\\DOOR.EXE *");
+      expected += "  (" + std::to_string(n) + ") C:\\DOORS\\SOME\\DOOR.EXE *\n";
+    }
+    listed.WriteEmptyLn(4'001, 3'000);
+    for (int n = 4'001; n <= 7'000; ++n) expected += "  (" + std::to_string(n) + ")\n";
+    ASSERT_GT(expected.size(), std::size_t{128} << 10);
+    EXPECT_EQ(size() % (std::size_t{64} << 10), 0U);
+    EXPECT_GE(size(), expected.size() - (std::size_t{64} << 10));
+    backend.Finish(console.Model, EndKind::kLastScreen);
+    console.Backend = nullptr;
+  }
+  std::string written(size(), '\0');
+  ASSERT_EQ(pread(fd, written.data(), written.size(), 0), static_cast<ssize_t>(written.size()));
+  EXPECT_EQ(written, expected);
+  std::fclose(file);
 }
 
 }  // namespace
