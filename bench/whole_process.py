@@ -25,7 +25,8 @@ and puts its result and verdict beside ours: an A/B in one run.
            shortest interval between two of them (at most 20 a second: 48 ms
            or more apart, as the pty's reads are timed to a millisecond or two).
   command  `vedadudu uninstall --lord-dir DIR` of the longest list, its
-           transcript into a file, at most 1.0 x the durable awk.
+           transcript into a file, at most 1.0 x the durable awk; it and the
+           awk take twice the turns of --runs at every length.
   crs      a 3RDPARTY.DAT with a line of 1,000,000 lone CRs (1 MB) and the
            add-on's entry after it, read by `uninstall` and by `status`.
            Floor: the same command on an ordinary list of the same size in
@@ -530,9 +531,14 @@ def bench_rewrites(ctx, table, menu, command):
                 raise RuntimeError(f"{who} left another list than expected at {lines} lines")
 
         seen = {"awk": []}
-        for _ in range(ctx.runs if lines <= 100_000 else max(3, ctx.runs // 2)):
+        # The menu's uninstall of the longest list takes seconds, the
+        # command's a quarter of one: the command and the awk take twice the
+        # turns, as the two vary most from run to run.
+        menu_turns = ctx.runs if lines <= 100_000 else max(3, ctx.runs // 2)
+        turns = max(menu_turns, 2 * ctx.runs) if command else menu_turns
+        for turn in range(turns):
             for b in ctx.builds:
-                if menu:
+                if menu and turn < menu_turns:
                     result = None
                     while result is None:
                         result = menu_uninstall(b, original)
