@@ -351,6 +351,28 @@ constexpr std::array<Take, 256> kTake = [] {
   return take;
 }();
 
+// Every character the one pass stops at, but the backquote, lies below the
+// blank.
+constexpr bool kStopsAreControls = [] {
+  for (std::size_t ch = ascii::kSpace; ch < kTake.size(); ++ch) {
+    if (kTake[ch] == Take::kStop) return false;
+  }
+  return true;
+}();
+static_assert(kStopsAreControls);
+
+// Whether a text without codes holds a character that ends the one pass.
+// The first loop reads every byte without a branch, which the compiler
+// makes wide compares; only a text with a control is looked at byte by
+// byte.
+bool HoldsStop(std::string_view text) {
+  std::uint8_t least = 0xFF;
+  for (const char c : text) least = std::min(least, static_cast<std::uint8_t>(c));
+  return least < ascii::kSpace && std::any_of(text.begin(), text.end(), [](char c) {
+           return kTake[static_cast<std::uint8_t>(c)] == Take::kStop;
+         });
+}
+
 // Most texts are glyphs and colour codes that end before column 80 of the
 // cursor's row (every listed line of 3RDPARTY.DAT is one): such a text is
 // read once, its glyphs and their attributes made as acting on it piece by
@@ -362,6 +384,16 @@ bool ReadInOnePass(std::string_view text, std::uint8_t attr, std::size_t room, G
   const std::size_t length = text.size();
   std::size_t count = glyphs.count;
   if (count + length > glyphs.characters.size()) return false;  // more than a Text holds
+  if (text.find(static_cast<char>(ascii::kBackquote)) == std::string_view::npos) {
+    // A text without codes, such as a listed command line, is its glyphs
+    // as they stand, copied at once.
+    if (HoldsStop(text)) return false;
+    std::copy_n(text.data(), length, glyphs.characters.data() + count);
+    std::fill_n(glyphs.attributes.data() + count, length, attr);
+    glyphs.count = count + length;
+    glyphs.attr = attr;
+    return glyphs.count <= room;
+  }
   for (std::size_t i = 0; i < length; ++i) {
     const auto ch = static_cast<std::uint8_t>(text[i]);
     const Take take = kTake[ch];
