@@ -562,6 +562,24 @@ bool NumberedLines::ReadHeadAndTail() {
   return tail_ != nullptr;
 }
 
+std::string_view NumberedLines::DigitsOf(std::int16_t number) {
+  if (number_ && *number_ + 1 == number) {
+    // One more: the last digit goes up by one, or, of a negative number,
+    // down, unless that would carry into the digit before it.
+    char& last = digits_[digit_count_ - 1];
+    const bool changed = number > 0 ? last != '9' : number < 0 && last != '0';
+    if (changed) {
+      last = static_cast<char>(number > 0 ? last + 1 : last - 1);
+      number_ = number;
+      return {digits_.data(), digit_count_};
+    }
+  }
+  digit_count_ = static_cast<std::size_t>(
+      std::to_chars(digits_.data(), digits_.data() + digits_.size(), number).ptr - digits_.data());
+  number_ = number;
+  return {digits_.data(), digit_count_};
+}
+
 void NumberedLines::WriteLn(std::int16_t number, std::string_view text) {
   if (ReadHeadAndTail()) {
     // The line's glyphs: those of `before`, the digits, those of `after` and
@@ -574,9 +592,9 @@ void NumberedLines::WriteLn(std::int16_t number, std::string_view text) {
       line.count += piece.count;
     };
     append(*head_);
-    char* const digits = line.characters.data() + line.count;
-    const auto length =
-        static_cast<std::size_t>(std::to_chars(digits, digits + kMostDigits, number).ptr - digits);
+    const std::string_view digits = DigitsOf(number);
+    const std::size_t length = digits.size();
+    std::copy_n(digits.data(), length, line.characters.data() + line.count);
     std::fill_n(line.attributes.data() + line.count, length, head_->attr);
     line.count += length;
     append(*tail_);

@@ -79,6 +79,9 @@ class NumberedLines {
   // The glyphs of `before` in the attribute at the cursor and those of
   // `after` behind them; false when the lines cannot be drawn from them.
   bool ReadHeadAndTail();
+  // The digits of `number`. The numbers of a listing count up: those of the
+  // one before are changed in their last place, nine times in ten.
+  std::string_view DigitsOf(std::int16_t number);
 
   Text before_;
   Text after_;
@@ -87,6 +90,9 @@ class NumberedLines {
   Read after_read_;
   const Glyphs* head_ = nullptr;  // what ReadHeadAndTail found
   const Glyphs* tail_ = nullptr;
+  std::optional<std::int16_t> number_;  // the number last written, whose digits these are
+  std::array<char, 8> digits_{};        // "-32768"
+  std::size_t digit_count_ = 0;
 };
 
 }  // namespace vedadudu
