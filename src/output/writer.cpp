@@ -541,8 +541,8 @@ NumberedLines::NumberedLines(const Text& before, const Text& after)
       joins_cleanly_(!EndsInsideCode(before.view()) && !EndsInsideCode(after.view()) &&
                      before.size() + kMostDigits + after.size() < Text::kMaxLength) {}
 
-const Glyphs* NumberedLines::GlyphsOf(Read& read, const Text& text, std::uint8_t attr) {
-  for (const Piece& piece : read.pieces) {
+Glyphs* NumberedLines::GlyphsOf(Read& read, const Text& text, std::uint8_t attr) {
+  for (Piece& piece : read.pieces) {
     if (piece.from == attr) return &piece.glyphs;
   }
   Piece& piece = read.pieces[read.next];
@@ -584,25 +584,28 @@ void NumberedLines::WriteLn(std::int16_t number, std::string_view text) {
   if (ReadHeadAndTail()) {
     // The line's glyphs: those of `before`, the digits, those of `after` and
     // those of the text, read in the attribute `after` leaves, as far as the
-    // whole would be kept in one Text.
-    Glyphs line;
+    // whole would be kept in one Text. They are put together behind the
+    // glyphs of `before` where those are kept, which are left as they were.
+    Glyphs& line = *head_;
+    const std::size_t head_count = line.count;
+    const std::uint8_t head_attr = line.attr;
     const auto append = [&line](const Glyphs& piece) {
       std::copy_n(piece.characters.data(), piece.count, line.characters.data() + line.count);
       std::copy_n(piece.attributes.data(), piece.count, line.attributes.data() + line.count);
       line.count += piece.count;
     };
-    append(*head_);
     const std::string_view digits = DigitsOf(number);
     const std::size_t length = digits.size();
     std::copy_n(digits.data(), length, line.characters.data() + line.count);
-    std::fill_n(line.attributes.data() + line.count, length, head_->attr);
+    std::fill_n(line.attributes.data() + line.count, length, head_attr);
     line.count += length;
     append(*tail_);
     const std::size_t kept = Text::kMaxLength - before_.size() - length - after_.size();
-    if (ReadInOnePass(text.substr(0, kept), tail_->attr, RoomInRow(), line)) {
-      DrawGlyphs(line, true);
-      return;
-    }
+    const bool drawn = ReadInOnePass(text.substr(0, kept), tail_->attr, RoomInRow(), line);
+    if (drawn) DrawGlyphs(line, true);
+    line.count = head_count;
+    line.attr = head_attr;
+    if (drawn) return;
   }
   Text whole = before_;
   AppendDigits(whole, number);

@@ -75,7 +75,7 @@ class NumberedLines {
   };
   // The glyphs of `text` read in `attr`, from `read` where they are there;
   // nullptr for a text that the one pass does not take.
-  static const Glyphs* GlyphsOf(Read& read, const Text& text, std::uint8_t attr);
+  static Glyphs* GlyphsOf(Read& read, const Text& text, std::uint8_t attr);
   // The glyphs of `before` in the attribute at the cursor and those of
   // `after` behind them; false when the lines cannot be drawn from them.
   bool ReadHeadAndTail();
@@ -88,8 +88,8 @@ class NumberedLines {
   bool joins_cleanly_;  // neither ends inside a code, and a line has room for the text
   Read before_read_;
   Read after_read_;
-  const Glyphs* head_ = nullptr;  // what ReadHeadAndTail found
-  const Glyphs* tail_ = nullptr;
+  Glyphs* head_ = nullptr;  // what ReadHeadAndTail found
+  Glyphs* tail_ = nullptr;
   std::optional<std::int16_t> number_;  // the number last written, whose digits these are
   std::array<char, 8> digits_{};        // "-32768"
   std::size_t digit_count_ = 0;
