@@ -416,8 +416,24 @@ bool EndsLineRead(std::uint8_t c) {
   return c == ascii::kCarriageReturn || c == ascii::kLineFeed || c == ascii::kCtrlZ;
 }
 
-// The first byte from `from` that ends a read line, or `end`.
+// The first byte from `from` that ends a read line, or `end`. Nearly every
+// line ends in LF or CR LF within a few dozen bytes: the library's memchr
+// finds the LF, then the first CR before it and the first Ctrl-Z before
+// that. An empty line ends at once; a line ended by a lone CR, or longer
+// than kLookAhead, is looked at byte by byte.
 const std::uint8_t* FindLineEnd(const std::uint8_t* from, const std::uint8_t* end) {
+  constexpr std::ptrdiff_t kLookAhead = 256;
+  if (from == end || EndsLineRead(*from)) return from;
+  const auto find = [](const std::uint8_t* at, const std::uint8_t* to, std::uint8_t c) {
+    return static_cast<const std::uint8_t*>(std::memchr(at, c, static_cast<std::size_t>(to - at)));
+  };
+  if (const std::uint8_t* const lf =
+          find(from, from + std::min(end - from, kLookAhead), ascii::kLineFeed)) {
+    const std::uint8_t* const cr = find(from, lf, ascii::kCarriageReturn);
+    const std::uint8_t* const bound = cr != nullptr ? cr : lf;
+    const std::uint8_t* const ctrl_z = find(from, bound, ascii::kCtrlZ);
+    return ctrl_z != nullptr ? ctrl_z : bound;
+  }
   return std::find_if(from, end, EndsLineRead);
 }
 
