@@ -618,8 +618,8 @@ void NumberedLines::WriteEmptyLn(std::int16_t first, std::size_t count) {
   // The line's characters: the glyphs of `before`, the digits, the glyphs of
   // `after`.
   std::array<char, 3 * Text::kMaxLength> line{};
-  std::optional<std::uint8_t> line_from;  // the attribute `before` was copied into `line` in
-  bool at_blank_bottom = false;           // the cursor is in column 1 of a blank bottom row
+  bool head_copied = false;      // the glyphs of `before` (alike in any attribute) are in `line`
+  bool at_blank_bottom = false;  // the cursor is in column 1 of a blank bottom row
   for (std::size_t i = 0; i < count; ++i) {
     const auto number = static_cast<std::int16_t>(first + static_cast<std::int64_t>(i));
     if (i + kScreenRows < count && !IoPending()) {
@@ -628,9 +628,9 @@ void NumberedLines::WriteEmptyLn(std::int16_t first, std::size_t count) {
       if (at_blank_bottom && ReadHeadAndTail()) {
         const Glyphs& head = *head_;
         const Glyphs& tail = *tail_;
-        if (line_from != attr) {
+        if (!head_copied) {
           std::copy_n(head.characters.data(), head.count, line.data());
-          line_from = attr;
+          head_copied = true;
         }
         char* const digits = line.data() + head.count;
         char* at = std::to_chars(digits, digits + kMostDigits, number).ptr;
