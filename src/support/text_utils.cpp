@@ -1,8 +1,9 @@
 #include "support/text_utils.h"
 
 #include <array>
-#include <cstring>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include "platform/ascii.h"
 
@@ -15,29 +16,9 @@ Text NumberText(std::int32_t n) {
 }
 
 void AppendNumber(Text& s, std::int32_t n) {
-  // Two digits a step from the right: a listed line of a long list is
-  // numbered with this.
-  static constexpr std::string_view kPairs =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   std::array<char, 11> digits;  // "-2147483648"
-  char* const end = digits.data() + digits.size();
-  char* at = end;
-  std::uint32_t u = n < 0 ? 0U - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-  while (u >= 100) {
-    at -= 2;
-    std::memcpy(at, kPairs.data() + std::size_t{2} * (u % 100), 2);
-    u /= 100;
-  }
-  if (u >= 10) {
-    at -= 2;
-    std::memcpy(at, kPairs.data() + std::size_t{2} * u, 2);
-  } else {
-    *--at = static_cast<char>('0' + u);
-  }
-  if (n < 0) *--at = '-';
-  s += std::string_view(at, static_cast<std::size_t>(end - at));
+  const char* const end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  s += std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
 void PadRight(Text& s, std::int32_t width) {
