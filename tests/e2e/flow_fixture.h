@@ -4,6 +4,8 @@
 // program is started from the add-on directory, as its auto deletion expects.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -167,6 +169,13 @@ inline int CountOnScreen(const PtyProgram& program, std::string_view text) {
     }
   }
   return count;
+}
+
+// Each of `lines` stands on the screen exactly once.
+inline void ExpectOnScreen(const PtyProgram& program, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    EXPECT_EQ(CountOnScreen(program, line), 1) << line << "\n" << program.ScreenText();
+  }
 }
 
 }  // namespace vedadudu::e2e

@@ -78,11 +78,9 @@ TEST_F(InstallE2e, WholeInstallOnTheTerminal) {
   program.Press(Key::kEnter);
   ASSERT_TRUE(program.WaitForText("  Choice [Y] : Y")) << program.ScreenText();
   ASSERT_TRUE(program.WaitForText("<MORE>")) << program.ScreenText();
-  for (const char* line : {"  Successfully installed Zorbo Plum's Hoopalay. (Yes, it's that easy!)",
+  ExpectOnScreen(program, {"  Successfully installed Zorbo Plum's Hoopalay. (Yes, it's that easy!)",
                            "  To try it out locally, play LORD, probably like this:",
-                           "  START.BAT 1 /L  <- From the LORD directory of course!"}) {
-    EXPECT_EQ(CountOnScreen(program, line), 1) << line << "\n" << program.ScreenText();
-  }
+                           "  START.BAT 1 /L  <- From the LORD directory of course!"});
   EXPECT_TRUE(program.Running());
   program.Send(" ");
 
@@ -122,11 +120,9 @@ TEST_F(InstallE2e, SecondInstallReportsWoahBabyAndChangesNothing) {
       << program.ScreenText();
   program.Press(Key::kEnter);
   ASSERT_TRUE(program.WaitForText("<MORE>")) << program.ScreenText();
-  for (const char* line : {"  (1) Other Place", "  (2) Look For Zorbo Plum's Hoopalay",
+  ExpectOnScreen(program, {"  (1) Other Place", "  (2) Look For Zorbo Plum's Hoopalay",
                            "  Zorbo Plum's Hoopalay appears to already be installed.  Please",
-                           "  uninstall before using this option."}) {
-    EXPECT_EQ(CountOnScreen(program, line), 1) << line << "\n" << program.ScreenText();
-  }
+                           "  uninstall before using this option."});
   const auto [woah_row, woah_col] = Find(program, "  WOAH BABY!");
   ASSERT_NE(woah_row, 0) << program.ScreenText();
   EXPECT_EQ(program.Color(woah_row, woah_col + 2).DosForeground(), kWhite);
@@ -145,12 +141,11 @@ TEST_F(InstallE2e, NoListReportsErrorManAndRemembersTheDirectory) {
   ExpectMenu(program);
   program.Send(std::string("i") + fixture_.TypedLordDir() + "\r");
   ASSERT_TRUE(program.WaitForText("<MORE>")) << program.ScreenText();
-  for (const char* line :
-       {"  ERROR MAN!", "  No 3RDPARTY.DAT file found in that dir.  Remember, LORD will",
-        "  automatically create it, after your 1st user plays.  (actually,",
-        "  LORDBOOT.EXE does, and that is run in the START.BAT each time", "  LORD is played."}) {
-    EXPECT_EQ(CountOnScreen(program, line), 1) << line << "\n" << program.ScreenText();
-  }
+  ExpectOnScreen(
+      program,
+      {"  ERROR MAN!", "  No 3RDPARTY.DAT file found in that dir.  Remember, LORD will",
+       "  automatically create it, after your 1st user plays.  (actually,",
+       "  LORDBOOT.EXE does, and that is run in the START.BAT each time", "  LORD is played."});
   const auto [error_row, error_col] = Find(program, "ERROR MAN!");
   EXPECT_EQ(program.Color(error_row, error_col).DosForeground(), kRed);
   program.Send(" ");
@@ -206,12 +201,10 @@ TEST_F(InstallE2e, AListOutOfStepIsRefusedWithTheReasonAndLeftAlone) {
   ExpectMenu(program);
   program.Send(std::string("i") + fixture_.TypedLordDir() + "\r");
   ASSERT_TRUE(program.WaitForText("<MORE>")) << program.ScreenText();
-  for (const char* line :
-       {"  (1) Other Place", "  HOLD IT!",
-        "  The last entry of 3RDPARTY.DAT has no menu text line, so LORD would read",
-        "  this add-on's entry out of step.  Nothing was written: fix the list by hand."}) {
-    EXPECT_EQ(CountOnScreen(program, line), 1) << line << "\n" << program.ScreenText();
-  }
+  ExpectOnScreen(
+      program, {"  (1) Other Place", "  HOLD IT!",
+                "  The last entry of 3RDPARTY.DAT has no menu text line, so LORD would read",
+                "  this add-on's entry out of step.  Nothing was written: fix the list by hand."});
   EXPECT_NE(Find(program, "  (2)").first, 0) << program.ScreenText();  // LAST.EXE, no menu text
   const auto [hold_row, hold_col] = Find(program, "HOLD IT!");
   EXPECT_EQ(program.Color(hold_row, hold_col).DosForeground(), kRed);

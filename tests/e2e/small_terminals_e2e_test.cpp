@@ -123,12 +123,10 @@ TEST_F(SmallTerminals, ALongUninstallListingScrollsIntoSight) {
     ExpectMenu(run);
     program.Send("u");
     ASSERT_TRUE(program.WaitForText("<MORE>")) << program.ScreenText();
-    for (const std::string& line : {std::string("  (400) Add-on 200"),
-                                    "  (401) " + run.fixture.ProgramDir() + "HOOPALAY.EXE *",
-                                    std::string("  (402) Look For Zorbo Plum's Hoopalay"),
-                                    std::string("  author, Ned Quarle, and explain your case!")}) {
-      EXPECT_EQ(CountOnScreen(program, line), 1) << line << "\n" << program.ScreenText();
-    }
+    ExpectOnScreen(
+        program,
+        {"  (400) Add-on 200", "  (401) " + run.fixture.ProgramDir() + "HOOPALAY.EXE *",
+         "  (402) Look For Zorbo Plum's Hoopalay", "  author, Ned Quarle, and explain your case!"});
   });
 }
 

@@ -34,11 +34,6 @@ class UninstallE2e : public ::testing::Test {
       return true;
     })) << program.ScreenText();
   }
-  void ExpectOnScreen(const PtyProgram& program, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-      EXPECT_EQ(CountOnScreen(program, line), 1) << line << "\n" << program.ScreenText();
-    }
-  }
   // Up to the offer of the auto deletion, checking the listing on the way.
   void UninstallUpToTheOffer(PtyProgram& program) {
     ExpectMenu(program);
